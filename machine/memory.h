@@ -1,0 +1,30 @@
+// The 64 KB address space: ROM and cartridge protection, the keyboard/latch
+// area, video memory (with the extended-graphics banks), RAM up to the
+// configured top, and the 4 MB expansion paged into 0xC000-0xFFFF.
+#pragma once
+#include <cstdint>
+
+struct MainMemory {
+    uint8_t bytes[0x10000];
+};
+
+// Four banks of 2048 bytes; the renderer reads all 8192 as one array.
+struct ExtVideoRam {
+    uint8_t bytes[0x2000];
+};
+
+// 256 slots of 16 KB; slot 0 is never selected.
+struct BankStore {
+    uint8_t slots[256][0x4000];
+};
+
+extern MainMemory main_memory;
+extern ExtVideoRam ext_video_ram;
+extern BankStore bank_store;
+// Bits 0-1: ExtVideoRam bank seen by the processor; bits 2-4: graphics mode.
+extern uint8_t ext_gfx_register;
+extern int current_bank;
+
+uint8_t mem_read(uint16_t address);
+void mem_write(uint16_t address, uint8_t value);
+void memory_bank_select(uint8_t value);

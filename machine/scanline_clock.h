@@ -1,0 +1,33 @@
+// The machine's clock: after every instruction the budget hook turns elapsed
+// processor cycles into scanlines (with the frame interrupt), speaker samples
+// and cassette input.
+#pragma once
+#include <cstdint>
+
+struct CpuState;
+
+constexpr int CYCLES_PER_SCANLINE = 228;
+constexpr int CYCLES_PER_SAMPLE = 163;
+
+struct VideoTiming {
+    int32_t blank_lines;
+    int32_t extra_lines;
+    int32_t top_border_lines;
+    int32_t active_lines;
+    int32_t bottom_border_lines;
+    int32_t last_display_line;
+    int32_t interrupt_line;
+    int32_t lines_per_frame;
+};
+
+extern VideoTiming video_timing;
+extern int scanline;
+extern uint8_t speaker_level;
+
+// Hook accumulators, carried across frames and resets.
+extern int hook_last_countdown;
+extern int line_cycles;
+extern int sample_cycles;
+
+void cpu_budget_hook(CpuState *cpu);
+void cpu_trap_hook(CpuState *cpu);

@@ -1,0 +1,18 @@
+// The cassette deck, backed by one 8-bit mono 22050 Hz WAV file.
+#pragma once
+#include <cstdint>
+
+constexpr int CASSETTE_NAME_SIZE = 512;
+constexpr int CASSETTE_CYCLES_PER_BYTE = 145;
+
+extern char cassette_file_name[CASSETTE_NAME_SIZE];
+extern uint8_t cassette_level;
+extern uint8_t cassette_playing;
+extern uint8_t cassette_recording;
+
+void cassette_set_file(const char *name);
+int cassette_play(); // 0 playing, -1 no name, -2 cannot open, -3 not 22050 Hz 8-bit mono
+void cassette_record();
+void cassette_stop();
+void cassette_record_edge(uint8_t level);
+void cassette_tick(int elapsed_cycles);

@@ -1,0 +1,9 @@
+// The printer on ports 0x00-0x0F, captured into a host file.
+#pragma once
+#include <cstdint>
+
+constexpr int PRINTER_NAME_SIZE = 80;
+
+void printer_open(const char *name);
+uint8_t printer_port_in(int port);
+void printer_port_out(int port, uint8_t value);

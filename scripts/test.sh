@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Sets up a Debian machine, builds TARN twice (optimised, and with
+# AddressSanitizer + UndefinedBehaviorSanitizer) and runs the whole test
+# suite in both. Long third-party runs (label "long") only run optimised.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+
+bash scripts/build.sh release
+ctest --test-dir build/release --output-on-failure -j2 --timeout 900
+
+bash scripts/build.sh asan
+ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build/asan --output-on-failure -j2 -LE long --timeout 900

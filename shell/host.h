@@ -1,0 +1,11 @@
+// The host side of picture and sound (SDL2).
+#pragma once
+#include <cstdint>
+
+int host_audio_open();
+int host_video_open();
+void host_present(const uint8_t *framebuffer);
+uint32_t host_ticks();
+int host_queue_audio(const uint8_t *bytes, int length);
+void host_shutdown();
+void audio_callback(void *user, uint8_t *stream, int length);

@@ -1,0 +1,10 @@
+#include "shell/keyboard_matrix.h"
+
+KeyMatrix key_matrix = {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+
+uint8_t keyboard_read(uint16_t address) {
+    uint8_t value = 0xFF;
+    for (int row = 0; row < 8; row++)
+        if (!(address & (1u << row))) value &= key_matrix.rows[row];
+    return value;
+}

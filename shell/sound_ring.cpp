@@ -1,0 +1,13 @@
+#include "shell/sound_ring.h"
+
+SoundRing sound_ring;
+std::atomic<uint8_t> sound_muted{0};
+
+void sound_ring_append(uint8_t sample) {
+    // Only this thread writes the position, so a relaxed load of our own
+    // value is exact; the store is what the callback thread sees.
+    int32_t position = sound_ring.write_position.load(std::memory_order_relaxed);
+    sound_ring.samples[position] = sample;
+    position = position + 1 == SOUND_RING_SIZE ? 0 : position + 1;
+    sound_ring.write_position.store(position, std::memory_order_relaxed);
+}

@@ -1,0 +1,4 @@
+// The on-screen menu opened with Tab.
+#pragma once
+
+void menu_run();

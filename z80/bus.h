@@ -1,0 +1,14 @@
+// The core's view of the machine: plain functions the core calls directly.
+// The emulated machine defines them (machine/); a test or benchmark program
+// may define its own set instead and link the core against it.
+#pragma once
+#include <cstdint>
+
+struct CpuState;
+
+uint8_t mem_read(uint16_t address);
+void mem_write(uint16_t address, uint8_t value);
+uint8_t port_in(uint8_t port);
+void port_out(uint8_t port, uint8_t value);
+void cpu_budget_hook(CpuState *cpu);
+void cpu_trap_hook(CpuState *cpu);

@@ -1,0 +1,64 @@
+// Z80 processor core: register file, run loop and interrupt acceptance.
+//
+// The core reaches the rest of the system only through the plain functions
+// declared in z80/bus.h. It keeps no R register and no interrupt delay.
+#pragma once
+#include <cstdint>
+
+// run_state bits
+constexpr uint8_t CPU_IFF1 = 0x01;
+constexpr uint8_t CPU_IM1 = 0x02;
+constexpr uint8_t CPU_IM2 = 0x04;
+constexpr uint8_t CPU_IFF2 = 0x40;
+constexpr uint8_t CPU_HALTED = 0x80;
+
+// Flag bits of F
+constexpr uint8_t FLAG_S = 0x80;
+constexpr uint8_t FLAG_Z = 0x40;
+constexpr uint8_t FLAG_5 = 0x20;
+constexpr uint8_t FLAG_H = 0x10;
+constexpr uint8_t FLAG_3 = 0x08;
+constexpr uint8_t FLAG_PV = 0x04;
+constexpr uint8_t FLAG_N = 0x02;
+constexpr uint8_t FLAG_C = 0x01;
+
+// The vector value that stands for a non-maskable interrupt.
+constexpr uint16_t CPU_NMI_VECTOR = 0x66;
+
+// A register pair and its two halves share storage (little-endian host:
+// the low byte comes first in memory).
+#define TARN_REGISTER_PAIR(pair, high, low)                                                        \
+    union {                                                                                        \
+        uint16_t pair;                                                                             \
+        struct {                                                                                   \
+            uint8_t low, high;                                                                     \
+        };                                                                                         \
+    }
+
+struct CpuState {
+    TARN_REGISTER_PAIR(af, a, f);
+    TARN_REGISTER_PAIR(bc, b, c);
+    TARN_REGISTER_PAIR(de, d, e);
+    TARN_REGISTER_PAIR(hl, h, l);
+    TARN_REGISTER_PAIR(ix, ixh, ixl);
+    TARN_REGISTER_PAIR(iy, iyh, iyl);
+    uint16_t pc;
+    uint16_t sp;
+    uint16_t af_alt;
+    uint16_t bc_alt;
+    uint16_t de_alt;
+    uint16_t hl_alt;
+    uint8_t run_state;
+    uint8_t i;
+    int32_t cycles_per_frame;
+    int32_t cycles_left;
+};
+
+#undef TARN_REGISTER_PAIR
+
+static_assert(sizeof(uint16_t) == 2 && alignof(CpuState) == 4, "CpuState layout");
+
+void cpu_reset(CpuState *cpu);
+uint16_t cpu_run_frame(CpuState *cpu);
+uint16_t cpu_execute(CpuState *cpu);
+void cpu_interrupt(CpuState *cpu, uint16_t vector);
