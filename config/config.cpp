@@ -1,8 +1,151 @@
-// Placeholder: the settings file is being written.
+// The settings record, its file and its keywords.
 #include "config/config.h"
+
+#include <bit>
+#include <cstdio>
+#include <cstring>
+
+#include "shell/sound_ring.h"
+
+// The file is the record's raw image, fields little-endian.
+static_assert(std::endian::native == std::endian::little);
 
 MachineConfig config;
 
-void config_load() {}
-void config_save() {}
-void config_apply_keyword(const char *) {}
+namespace {
+
+struct IntKeyword {
+    const char *keyword;
+    int32_t MachineConfig::*field;
+    int32_t value;
+};
+
+struct ByteKeyword {
+    const char *keyword;
+    uint8_t MachineConfig::*field;
+    uint8_t value;
+};
+
+constexpr IntKeyword int_keywords[] = {
+    {"VZ200", &MachineConfig::model, 0},
+    {"VZ300", &MachineConfig::model, 1},
+    {"PAL", &MachineConfig::tv_standard, 0},
+    {"NTSC", &MachineConfig::tv_standard, 1},
+    {"8K", &MachineConfig::memory_top, 0x8FFF},
+    {"18K", &MachineConfig::memory_top, 0xB7FF},
+    {"24K", &MachineConfig::memory_top, 0xCFFF},
+    {"34K", &MachineConfig::memory_top, 0xFFFF},
+    {"EFFECTS_ON", &MachineConfig::effects, 1},
+    {"EFFECTS_OFF", &MachineConfig::effects, 0},
+    {"NONE", &MachineConfig::extended_gfx, 0},
+    {"AUSTRALIAN", &MachineConfig::extended_gfx, 1},
+    {"GERMAN", &MachineConfig::extended_gfx, 2},
+    {"WRITE_TO_ROM_ENABLED", &MachineConfig::write_to_rom, 1},
+    {"WRITE_TO_ROM_DISABLED", &MachineConfig::write_to_rom, 0},
+    {"WRITE_TO_CARTRIDGE_ENABLED", &MachineConfig::write_to_cartridge, 1},
+    {"WRITE_TO_CARTRIDGE_DISABLED", &MachineConfig::write_to_cartridge, 0},
+};
+
+constexpr ByteKeyword byte_keywords[] = {
+    {"NORMAL", &MachineConfig::frame_rate_normal, 1},
+    {"MAXIMUM", &MachineConfig::frame_rate_normal, 0},
+    {"CASSETTE_AUDIO_ON", &MachineConfig::cassette_audio, 1},
+    {"CASSETTE_AUDIO_OFF", &MachineConfig::cassette_audio, 0},
+    {"DISK_AUDIO_ON", &MachineConfig::disk_audio, 1},
+    {"DISK_AUDIO_OFF", &MachineConfig::disk_audio, 0},
+};
+
+void set_name(char (&field)[CONFIG_FILE_NAME_SIZE], const char *name) {
+    // Only the name and its NUL: the rest of the field keeps what it held.
+    std::memcpy(field, name, std::strlen(name) + 1);
+}
+
+void defaults_set() {
+    config.model = 0;
+    config.tv_standard = 0;
+    config.extended_gfx = 1;
+    config.effects = 0;
+    config.dos_rom_enabled = 1;
+    config.ports_20_enabled = 1;
+    config.write_to_rom = 0;
+    config.write_to_cartridge = 0;
+    config.memory_top = 0xFFFF;
+    config.frame_rate_normal = 1;
+    config.cassette_audio = 1;
+    config.disk_audio = 1;
+    set_name(config.rom_file, "vzrom.v20");
+    set_name(config.dos_rom_file, "vzdos.rom");
+    config.reserved = 0;
+}
+
+// Reads as much of the record as the file holds; the rest keeps its values.
+void record_read(FILE *file) {
+    size_t got = std::fread(&config, 1, sizeof config, file);
+    (void)got;
+    // A hand-edited name may fill its field; every reader relies on the NUL.
+    config.rom_file[CONFIG_FILE_NAME_SIZE - 1] = '\0';
+    config.dos_rom_file[CONFIG_FILE_NAME_SIZE - 1] = '\0';
+}
+
+bool record_write(FILE *file) {
+    return std::fwrite(&config, 1, sizeof config, file) == sizeof config;
+}
+
+bool record_create() {
+    FILE *file = std::fopen(CONFIG_FILE, "wb");
+    if (!file) return false;
+    record_write(file);
+    std::fclose(file);
+    return true;
+}
+
+} // namespace
+
+void config_load() {
+    FILE *file = std::fopen(CONFIG_FILE, "r+b");
+    if (file) {
+        record_read(file);
+        std::fclose(file);
+        return;
+    }
+    defaults_set();
+    record_create();
+    file = std::fopen(CONFIG_FILE, "r+b");
+    if (!file) return;
+    record_read(file);
+    std::fclose(file);
+}
+
+void config_save() {
+    FILE *file = std::fopen(CONFIG_FILE, "r+b");
+    if (!file) {
+        if (!record_create()) return;
+        file = std::fopen(CONFIG_FILE, "r+b");
+        if (!file) return;
+    }
+    // Over a longer file only the record's own bytes change.
+    std::fseek(file, 0, SEEK_SET);
+    record_write(file);
+    std::fclose(file);
+}
+
+void config_apply_keyword(const char *keyword) {
+    if (!keyword) return;
+    for (const IntKeyword &entry : int_keywords) {
+        if (std::strcmp(keyword, entry.keyword) == 0) {
+            config.*entry.field = entry.value;
+            return;
+        }
+    }
+    for (const ByteKeyword &entry : byte_keywords) {
+        if (std::strcmp(keyword, entry.keyword) == 0) {
+            config.*entry.field = entry.value;
+            return;
+        }
+    }
+    // Session switches outside the record; "4MB" has no setting of its own.
+    if (std::strcmp(keyword, "SOUND_OFF") == 0)
+        sound_muted = 1;
+    else if (std::strcmp(keyword, "SOUND_ON") == 0)
+        sound_muted = 0;
+}

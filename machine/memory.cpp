@@ -1,0 +1,85 @@
+// The 64 KB address space as the processor sees it.
+#include "machine/memory.h"
+
+#include <cstring>
+
+#include "config/config.h"
+#include "machine/latch_ports.h"
+#include "shell/shell_state.h"
+#include "video/renderer.h"
+
+MainMemory main_memory;
+ExtVideoRam ext_video_ram;
+BankStore bank_store;
+uint8_t ext_gfx_register;
+int current_bank = 1;
+
+namespace {
+
+constexpr uint16_t CARTRIDGE_START = 0x4000;
+constexpr uint16_t LATCH_AREA_START = 0x6800;
+constexpr uint16_t VIDEO_START = 0x7000;
+constexpr uint16_t VIDEO_END = 0x7800; // exclusive
+constexpr uint16_t GERMAN_MODE_ADDRESS = 0x783B;
+constexpr uint16_t BANK_WINDOW = 0xC000;
+constexpr int BANK_SIZE = 0x4000;
+constexpr int EXT_BANK_SIZE = 0x800;
+
+inline uint8_t &ext_video_cell(uint16_t address) {
+    return ext_video_ram.bytes[(ext_gfx_register & 3) * EXT_BANK_SIZE + (address - VIDEO_START)];
+}
+
+inline void store_if_fitted(uint16_t address, uint8_t value) {
+    if (address <= config.memory_top) main_memory.bytes[address] = value;
+}
+
+} // namespace
+
+uint8_t mem_read(uint16_t address) {
+    // Nothing fitted above the top answers 0x7F, whatever the area beneath.
+    if (address > config.memory_top) return 0x7F;
+    if (static_cast<uint16_t>(address - LATCH_AREA_START) < VIDEO_END - LATCH_AREA_START) {
+        if (address < VIDEO_START) return keyboard_area_read(address);
+        if (config.extended_gfx > 0) return ext_video_cell(address);
+    }
+    return main_memory.bytes[address];
+}
+
+void mem_write(uint16_t address, uint8_t value) {
+    if (address == GERMAN_MODE_ADDRESS && config.extended_gfx == 2) {
+        // The German board snoops the BASIC latch copy: bit 3 switches to
+        // mode 7, and only a reset takes it back.
+        if (value & 0x08) {
+            ext_gfx_register |= 0x1C;
+            redraw_countdown = 2;
+        }
+        store_if_fitted(address, value);
+        return;
+    }
+    if (address >= VIDEO_START && address < VIDEO_END) {
+        redraw_countdown = 2;
+        video_snow_on_write(value);
+        if (config.extended_gfx > 0) ext_video_cell(address) = value;
+        store_if_fitted(address, value);
+        return;
+    }
+    if (address < CARTRIDGE_START) {
+        if (config.write_to_rom == 1) main_memory.bytes[address] = value;
+        return;
+    }
+    if (address < LATCH_AREA_START) {
+        if (config.write_to_cartridge == 1) main_memory.bytes[address] = value;
+        return;
+    }
+    store_if_fitted(address, value);
+    if (address < VIDEO_START) latch_write(value);
+}
+
+void memory_bank_select(uint8_t value) {
+    if (config.memory_top != 0xFFFF) return;
+    int selected = value == 0 ? 1 : value;
+    uint8_t *window = &main_memory.bytes[BANK_WINDOW];
+    std::memcpy(bank_store.slots[current_bank & 0xFF], window, BANK_SIZE);
+    std::memcpy(window, bank_store.slots[selected], BANK_SIZE);
+    current_bank = selected;
+}
