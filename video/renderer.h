@@ -4,6 +4,7 @@
 
 constexpr int GLYPH_COUNT = 80;
 constexpr int GLYPH_ROWS = 12;
+constexpr int GLYPH_SEMIGRAPHICS = 0x40; // first of the 16 block glyphs
 
 // 80 glyphs of 12 rows, bit 7 leftmost: 64 characters, then 16 semigraphics blocks.
 struct GlyphTable {
@@ -16,9 +17,29 @@ struct GraphicsMode {
     int32_t bits_per_dot;
 };
 
+// Framebuffer layout of a row: side borders around 256 active pixels.
+constexpr int VIDEO_ACTIVE_LEFT = 32;
+constexpr int VIDEO_ACTIVE_WIDTH = 256;
+constexpr int VIDEO_ACTIVE_RIGHT = VIDEO_ACTIVE_LEFT + VIDEO_ACTIVE_WIDTH; // 288
+constexpr int VIDEO_FIRST_ACTIVE_ROW = 25;
+constexpr int VIDEO_ACTIVE_ROWS = 192;
+constexpr int VIDEO_BYTES_PER_ROW = 32;
+
 extern GlyphTable glyph_table;
+// The built-in character set, for putting the table back after a font.
+extern const GlyphTable glyph_table_builtin;
 extern const GraphicsMode graphics_mode_table[8];
 extern uint8_t video_border_latch;
 
 void video_render_line();
 void video_snow_on_write(uint8_t value);
+
+// The pieces of video_render_line, for the whole-row tools and tests.
+void video_draw_border_line(int row);
+void video_draw_active_line(int row);
+void video_draw_text_line(int row, uint8_t css);
+void video_draw_graphics_line(int row, uint8_t css);
+// 2 without an extended-graphics modification, else its register's mode bits.
+int video_graphics_mode();
+// Text and graphics bytes: 0x7000 of main memory, or the extended video RAM.
+const uint8_t *video_memory();
