@@ -1,11 +1,226 @@
-// Placeholder: idle answers until this device is written.
+// The floppy disk controller: a ring buffer holding the current track, fed
+// bit by bit to the DOS ROM and filled from its write-data line.
 #include "media/disk.h"
 
-DiskController disk_controller;
+#include <cstring>
+#include <sys/stat.h>
 
-void disk_port_out(uint8_t) {}
-uint8_t disk_port_in(int) { return 0xFF; }
-int disk_mount(int, const char *) { return 1; }
-void disk_unmount(int) {}
-void disk_load_track() {}
-void disk_store_track() {}
+DiskController disk_controller = {
+    .selected_drive = -1,
+    .bit_counter = 8,
+    .write_protect = {0x80, 0x80},
+    .head_position = {80, 80},
+    .image = {nullptr, nullptr},
+    .status = 0,
+    .track_buffer = {},
+    .ring_position = 0,
+    .written_count = 0,
+    .write_start = 0,
+    .half_cell = 0,
+    .shift_register = 0,
+    .previous_latch = 0,
+};
+
+namespace {
+
+constexpr uint8_t LATCH_SELECT_0 = 0x10;
+constexpr uint8_t LATCH_WRITE_DATA = 0x20;
+constexpr uint8_t LATCH_WRITE_GATE = 0x40;
+constexpr uint8_t LATCH_SELECT_1 = 0x80;
+constexpr uint8_t STATUS_READY = 0x80;
+constexpr int MAX_HEAD_POSITION = 80;
+
+// Per single phase now energised: the previous phases that step the head
+// out (towards 0) and in (towards 80).
+struct StepRule {
+    uint8_t out_from;
+    uint8_t in_from;
+};
+constexpr StepRule STEP_RULES[4] = {{0x2, 0x8}, {0x4, 0x1}, {0x8, 0x2}, {0x1, 0x4}};
+
+// A directory can be opened for reading but holds no tracks.
+FILE *open_image(const char *path, const char *mode) {
+    FILE *file = std::fopen(path, mode);
+    if (file == nullptr) return nullptr;
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
+
+FILE *selected_image() {
+    DiskController &d = disk_controller;
+    return d.selected_drive >= 0 ? d.image[d.selected_drive] : nullptr;
+}
+
+long track_offset() {
+    return static_cast<long>(disk_controller.head_position[disk_controller.selected_drive]) *
+           DISK_HALF_TRACK_BYTES;
+}
+
+void step(uint8_t phases) {
+    DiskController &d = disk_controller;
+    int phase = -1;
+    switch (phases & 0x0F) {
+    case 0x1: phase = 0; break;
+    case 0x2: phase = 1; break;
+    case 0x4: phase = 2; break;
+    case 0x8: phase = 3; break;
+    default: return;
+    }
+    uint8_t previous = d.previous_latch & 0x0F;
+    uint8_t &head = d.head_position[d.selected_drive];
+    if (previous & STEP_RULES[phase].out_from) {
+        if (head > 0) head--;
+    } else if (previous & STEP_RULES[phase].in_from) {
+        if (head < MAX_HEAD_POSITION) head++;
+    } else {
+        return;
+    }
+    if ((head & 1) == 0) disk_load_track();
+}
+
+void shift_in_write_bit(uint8_t value) {
+    DiskController &d = disk_controller;
+    d.shift_register = (d.shift_register << 1) | (((value ^ d.previous_latch) >> 5) & 1);
+    int was_second_half = d.half_cell;
+    d.half_cell ^= 1;
+    if (!was_second_half || --d.bit_counter > 0) return;
+    d.bit_counter = 8;
+    d.shift_register &= 0xFFFF;
+    uint8_t byte = 0;
+    for (int bit = 0; bit < 8; bit++) byte |= ((d.shift_register >> (2 * bit)) & 1) << bit;
+    d.track_buffer[d.ring_position] = byte;
+    d.written_count++;
+    d.ring_position = (d.ring_position + 1) % DISK_RING_BYTES;
+}
+
+} // namespace
+
+void disk_load_track() {
+    DiskController &d = disk_controller;
+    FILE *image = selected_image();
+    if (image != nullptr) {
+        if (std::fseek(image, track_offset(), SEEK_SET) == 0) {
+            size_t got = std::fread(d.track_buffer, 1, DISK_TRACK_BYTES, image);
+            (void)got; // the rest of a short track keeps what the buffer held
+        }
+        std::clearerr(image);
+    } else {
+        std::memset(d.track_buffer, 0, DISK_TRACK_BYTES);
+    }
+    d.ring_position = 0;
+    d.written_count = 0;
+}
+
+void disk_store_track() {
+    DiskController &d = disk_controller;
+    FILE *image = selected_image();
+    if (image == nullptr) {
+        std::memset(d.track_buffer, 0, DISK_TRACK_BYTES);
+        return;
+    }
+    // More bytes than the ring holds have overwritten each other: the ring
+    // keeps only one turn of them.
+    int count = d.written_count < DISK_RING_BYTES ? d.written_count : DISK_RING_BYTES;
+    if (count <= 0) return;
+    int start = d.write_start;
+    int first = DISK_RING_BYTES - start < count ? DISK_RING_BYTES - start : count;
+    if (std::fseek(image, track_offset() + start, SEEK_SET) == 0) {
+        std::fwrite(d.track_buffer + start, 1, first, image);
+        // A span that ran past the end of the ring continues from its start.
+        if (count > first) std::fwrite(d.track_buffer, 1, count - first, image);
+        std::fflush(image);
+    }
+    std::clearerr(image);
+}
+
+void disk_port_out(uint8_t value) {
+    DiskController &d = disk_controller;
+    int drive;
+    if (value & LATCH_SELECT_0)
+        drive = 0;
+    else if (value & LATCH_SELECT_1)
+        drive = 1;
+    else {
+        d.selected_drive = -1;
+        d.previous_latch = value;
+        return;
+    }
+    if (drive != d.selected_drive) {
+        d.selected_drive = drive;
+        disk_load_track();
+    }
+
+    step(value);
+
+    if ((value & LATCH_WRITE_GATE) == 0) shift_in_write_bit(value);
+
+    if ((value ^ d.previous_latch) & LATCH_WRITE_GATE) {
+        if ((value & LATCH_WRITE_GATE) == 0) {
+            d.half_cell = 0;
+            d.write_start = d.ring_position;
+        } else if (d.written_count != 0) {
+            disk_store_track();
+        }
+        d.bit_counter = 8;
+        d.written_count = 0;
+    }
+    d.previous_latch = value;
+}
+
+uint8_t disk_port_in(int offset) {
+    DiskController &d = disk_controller;
+    switch (offset) {
+    case 2:
+        if (d.selected_drive >= 0) d.status |= STATUS_READY;
+        return d.status;
+    case 1: {
+        uint8_t value = 0xFF;
+        if (d.bit_counter > 0) {
+            if (d.status & STATUS_READY) d.bit_counter--;
+            value = static_cast<uint8_t>(d.shift_register >> d.bit_counter);
+        }
+        if (d.bit_counter <= 0) {
+            d.shift_register = d.track_buffer[d.ring_position];
+            if (d.status & STATUS_READY) {
+                d.bit_counter = 8;
+                d.ring_position = (d.ring_position + 1) % DISK_RING_BYTES;
+            }
+            d.status &= ~STATUS_READY;
+        }
+        return value;
+    }
+    case 3: return d.selected_drive >= 0 ? d.write_protect[d.selected_drive] : 0xFF;
+    default: return 0xFF;
+    }
+}
+
+int disk_mount(int drive, const char *path) {
+    if (drive < 0 || drive > 1 || path == nullptr) return 1;
+    DiskController &d = disk_controller;
+    disk_unmount(drive);
+    d.write_protect[drive] = 0x00;
+    FILE *image = open_image(path, "r+b");
+    if (image == nullptr) {
+        d.write_protect[drive] = 0x80;
+        image = open_image(path, "rb");
+    }
+    if (image == nullptr) {
+        d.write_protect[drive] = 0x00;
+        image = open_image(path, "w+b");
+    }
+    if (image == nullptr) return 1;
+    d.image[drive] = image;
+    d.head_position[drive] = 0;
+    return 0;
+}
+
+void disk_unmount(int drive) {
+    if (drive < 0 || drive > 1) return;
+    DiskController &d = disk_controller;
+    if (d.image[drive] != nullptr) std::fclose(d.image[drive]);
+    d.image[drive] = nullptr;
+}
