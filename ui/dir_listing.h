@@ -1,0 +1,23 @@
+// One directory's entries, sorted directories first, for the file browser.
+#pragma once
+
+constexpr int DIR_PATH_MAX = 259; // characters, without the NUL
+constexpr int DIR_NAME_MAX = 255;
+
+struct DirEntry {
+    char path[DIR_PATH_MAX + 1]; // the listing's path, "/", name
+    char name[DIR_NAME_MAX + 1];
+    bool is_dir;
+};
+
+struct DirListing {
+    char path[DIR_PATH_MAX + 1]; // empty after a failed listing
+    DirEntry *entries;           // one allocation, owned by the listing
+    int count;
+};
+
+// Any failure (directory unreadable, no memory, a name or path too long, an
+// entry whose status cannot be taken) leaves the listing empty with an empty path.
+void dir_listing_open_sorted(DirListing *listing, const char *path);
+void dir_listing_close(DirListing *listing);
+int dir_entry_compare(const DirEntry *a, const DirEntry *b);

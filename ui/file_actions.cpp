@@ -1,0 +1,50 @@
+#include "ui/file_actions.h"
+#include "media/cassette.h"
+#include "media/disk.h"
+#include "media/images.h"
+#include "media/printer.h"
+#include "media/snapshot.h"
+#include "shell/shell_state.h"
+#include "ui/browser.h"
+#include <cstdio>
+
+void menu_open_with_browser(const char *title, void (*operation)(const char *path)) {
+    char dir[DIR_PATH_MAX + 1];
+    char name[DIR_NAME_MAX + 1];
+    if (browser_choose_file(dir, name, title)) {
+        char path[sizeof dir + 1 + sizeof name];
+        snprintf(path, sizeof path, "%s/%s", dir, name);
+        operation(path);
+    }
+    menu_active = 0;
+}
+
+// A snapshot that cannot be opened leaves the running machine as it was;
+// only the command line's load ends the process.
+void menu_action_load_vz() {
+    menu_open_with_browser("LOAD VZ", [](const char *path) { snapshot_load_file(path); });
+}
+
+void menu_action_mount_disk() {
+    menu_open_with_browser("MOUNT DISK", [](const char *path) { disk_mount(0, path); });
+}
+
+void menu_action_load_cassette() {
+    menu_open_with_browser("LOAD CASSETTE", [](const char *path) { cassette_set_file(path); });
+}
+
+void menu_action_map_printer() {
+    menu_open_with_browser("MAP PRINTER", [](const char *path) { printer_open(path); });
+}
+
+void menu_action_load_rom() {
+    menu_open_with_browser("LOAD ROM", [](const char *path) { image_load(0x0000, path); });
+}
+
+void menu_action_load_cartridge() {
+    menu_open_with_browser("LOAD CARTRIDGE", [](const char *path) { image_load(0x4000, path); });
+}
+
+void menu_action_load_font() {
+    menu_open_with_browser("LOAD FONT", [](const char *path) { font_load(path); });
+}
