@@ -3,6 +3,7 @@
 // The core reaches the rest of the system only through the plain functions
 // declared in z80/bus.h. It keeps no R register and no interrupt delay.
 #pragma once
+#include <array>
 #include <cstdint>
 
 // run_state bits
@@ -62,3 +63,28 @@ void cpu_reset(CpuState *cpu);
 uint16_t cpu_run_frame(CpuState *cpu);
 uint16_t cpu_execute(CpuState *cpu);
 void cpu_interrupt(CpuState *cpu, uint16_t vector);
+
+// Which index register a DD (IX) or FD (IY) prefix selects.
+enum class CpuIndexRegister : uint8_t { ix, iy };
+
+// The prefixed executors. Each is entered with pc just past its prefix byte
+// (for the indexed CB form: past DD CB / FD CB) and charges its own table.
+void cpu_exec_cb(CpuState *cpu);
+void cpu_exec_ed(CpuState *cpu);
+void cpu_exec_index(CpuState *cpu, CpuIndexRegister index);
+void cpu_exec_index_cb(CpuState *cpu, CpuIndexRegister index);
+
+// T-states per opcode, one table per prefix level. Conditional branches hold
+// their not-taken cost; opcodes that cost nothing hold 0.
+extern const std::array<uint8_t, 256> cycles_base;
+extern const std::array<uint8_t, 256> cycles_cb;
+extern const std::array<uint8_t, 256> cycles_ed;
+extern const std::array<uint8_t, 256> cycles_index;
+extern const std::array<uint8_t, 256> cycles_index_cb;
+
+// S, Z and even parity of a byte; S and Z alone.
+extern const std::array<uint8_t, 256> flags_szp;
+extern const std::array<uint8_t, 256> flags_sz;
+
+// DAA result as A * 256 + F, indexed by A + 256 * C + 512 * H + 1024 * N.
+extern const std::array<uint16_t, 2048> daa_results;
