@@ -29,7 +29,7 @@ TEST_F(Snow, BarPositionAndConditions) {
         {"end of a line", 1, 0x20, 80 * LINE + 227, 42, 280},
         {"one cycle short of a column", 1, 0xFF, 80 * LINE + 7, 42, 32},
         {"second column", 1, 0xFF, 80 * LINE + 8, 42, 40},
-        {"last display line", 1, 0x01, 255 * LINE + 10, 217, 32},
+        {"last display line", 1, 0x01, 255 * LINE + 5, 217, 32},
         {"after the last display line", 1, 0x01, 256 * LINE, -1, 0},
         {"frame run overshot", 1, 0x01, 71590 + 50, -1, 0},
         {"before the frame run", 1, 0x01, -300, -1, 0},
