@@ -84,7 +84,8 @@ void step(uint8_t phases) {
 
 void shift_in_write_bit(uint8_t value) {
     DiskController &d = disk_controller;
-    d.shift_register = (d.shift_register << 1) | (((value ^ d.previous_latch) >> 5) & 1);
+    d.shift_register =
+        (d.shift_register << 1) | ((value ^ d.previous_latch) & LATCH_WRITE_DATA ? 1u : 0u);
     int was_second_half = d.half_cell;
     d.half_cell ^= 1;
     if (!was_second_half || --d.bit_counter > 0) return;
