@@ -1,0 +1,205 @@
+// Small Z80 programs run through the real processor core and the machine:
+// the frame interrupt, the field-sync bit and the speaker as software sees
+// them.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <vector>
+
+#include "tests/machine/machine_state.h"
+
+namespace {
+
+void program_put(uint16_t address, std::initializer_list<uint8_t> bytes) {
+    for (uint8_t b : bytes) main_memory.bytes[address++] = b;
+}
+
+class MachineProgramTest : public ::testing::Test {
+  protected:
+    void SetUp() override { machine_state_clear(); }
+
+    // Power on with no ROM files in reach: the program is put in place after.
+    static void machine_start(int32_t model, int32_t tv_standard) {
+        config.model = model;
+        config.tv_standard = tv_standard;
+        config.rom_file[0] = '\0';
+        machine_reset();
+        hook_last_countdown = cpu.cycles_left;
+        line_cycles = 0;
+        sample_cycles = 0;
+    }
+
+    // Runs whole frame runs one step at a time, noting the cycle count
+    // (from the start) at which each interrupt left pc on 0x0038.
+    static std::vector<long long> interrupt_times(int frames) {
+        std::vector<long long> times;
+        long long now = 0;
+        for (int f = 0; f < frames; f++) {
+            while (cpu.cycles_left >= 0) {
+                int before = cpu.cycles_left;
+                cpu_execute(&cpu);
+                now += before - cpu.cycles_left;
+                if (cpu.pc == 0x0038) times.push_back(now);
+            }
+            cpu.cycles_left += cpu.cycles_per_frame;
+        }
+        return times;
+    }
+};
+
+// DI; LD SP,0x9000; IM 1; EI; loop: NOP; JR loop; and at 0x38: EI; RETI.
+void interrupt_loop_program() {
+    program_put(0x0000, {0xF3, 0x31, 0x00, 0x90, 0xED, 0x56, 0xFB, 0x00, 0x18, 0xFD});
+    program_put(0x0038, {0xFB, 0xED, 0x4D});
+}
+
+struct FrameCase {
+    int32_t model;
+    int32_t tv_standard;
+    int interrupt_line;
+    int lines_per_frame;
+};
+
+TEST_F(MachineProgramTest, FrameInterruptComesOncePerVideoFrame) {
+    const FrameCase cases[] = {
+        {0, 0, 306, 312}, {1, 0, 304, 310}, {0, 1, 258, 264}, {1, 1, 256, 262}};
+    for (const FrameCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << "model " << c.model << " tv " << c.tv_standard);
+        machine_state_clear();
+        machine_start(c.model, c.tv_standard);
+        interrupt_loop_program();
+        std::vector<long long> times = interrupt_times(12);
+        ASSERT_GE(times.size(), 10u);
+        for (size_t m = 0; m < times.size(); m++) {
+            // Requested when line interrupt_line + m * lines_per_frame starts:
+            // at the end of the first instruction past that many lines.
+            long long due = 228LL * (c.interrupt_line + m * c.lines_per_frame);
+            EXPECT_GT(times[m], due) << "interrupt " << m;
+            EXPECT_LE(times[m], due + 16) << "interrupt " << m;
+        }
+        long long period = 228LL * c.lines_per_frame;
+        long long span = times[times.size() - 1] - times[0];
+        EXPECT_NEAR(double(span) / double(times.size() - 1), double(period), 2.0);
+    }
+}
+
+TEST_F(MachineProgramTest, VideoFramePeriodsOfVz200PalAndVz300Ntsc) {
+    machine_start(0, 0);
+    interrupt_loop_program();
+    std::vector<long long> pal = interrupt_times(30);
+    ASSERT_GE(pal.size(), 29u);
+    EXPECT_NEAR(double(pal.back() - pal.front()) / double(pal.size() - 1), 71136.0, 1.0);
+
+    machine_state_clear();
+    machine_start(1, 1);
+    interrupt_loop_program();
+    std::vector<long long> ntsc = interrupt_times(30);
+    ASSERT_GE(ntsc.size(), 34u); // about 1.19 video frames per frame run
+    EXPECT_NEAR(double(ntsc.back() - ntsc.front()) / double(ntsc.size() - 1), 59736.0, 1.0);
+}
+
+TEST_F(MachineProgramTest, ARequestWhileInterruptsAreOffIsLost) {
+    machine_start(0, 0);
+    // DI; LD SP,0x9000; IM 1; LD BC,0x0F06; loop: DEC BC; LD A,B; OR C;
+    // JR NZ,loop (about 100000 cycles, past line 306); EI; idle: JR idle.
+    program_put(0x0000, {0xF3, 0x31, 0x00, 0x90, 0xED, 0x56, 0x01, 0x06, 0x0F, 0x0B, 0x78, 0xB1,
+                         0x20, 0xFB, 0xFB, 0x18, 0xFE});
+    program_put(0x0038, {0xFB, 0xED, 0x4D});
+    std::vector<long long> times = interrupt_times(3);
+    ASSERT_FALSE(times.empty());
+    long long second_due = 228LL * (306 + 312);
+    EXPECT_GT(times[0], second_due);
+    EXPECT_LE(times[0], second_due + 16);
+}
+
+TEST_F(MachineProgramTest, HaltedProgramCountsEveryFrameInterrupt) {
+    machine_start(0, 0);
+    // DI; LD SP,0x8800; IM 1; EI; loop: HALT; JR loop.
+    program_put(0x0000, {0xF3, 0x31, 0x00, 0x88, 0xED, 0x56, 0xFB, 0x76, 0x18, 0xFD});
+    // PUSH AF; LD A,(0x9000); INC A; LD (0x9000),A; POP AF; EI; RETI.
+    program_put(0x0038, {0xF5, 0x3A, 0x00, 0x90, 0x3C, 0x32, 0x00, 0x90, 0xF1, 0xFB, 0xED, 0x4D});
+    for (int f = 0; f < 10; f++) cpu_run_frame(&cpu);
+    // The last interrupt may have come in the final catch-up: let its
+    // handler finish.
+    for (int i = 0; i < 20 && cpu.pc >= 0x0038; i++) cpu_execute(&cpu);
+    // 10 frame runs are 715900 cycles; lines 306 + 312 m start before that
+    // for m = 0 .. 9.
+    EXPECT_EQ(main_memory.bytes[0x9000], 10);
+    EXPECT_TRUE(cpu.pc == 0x0007 || cpu.pc == 0x0008) << cpu.pc;
+}
+
+TEST_F(MachineProgramTest, PollingSeesTheFieldSyncWindow) {
+    machine_start(0, 0);
+    // DI; LD HL,0x8000; loop: LD A,(0x68FF); LD (HL),A; INC HL; JR loop
+    program_put(0x0000, {0xF3, 0x21, 0x00, 0x80, 0x3A, 0xFF, 0x68, 0x77, 0x23, 0x18, 0xF9});
+    // Note when each read instruction starts, in cycles from power-on.
+    std::vector<long long> read_times;
+    long long now = 0;
+    for (int f = 0; f < 4; f++) {
+        while (cpu.cycles_left >= 0) {
+            if (cpu.pc == 0x0004) read_times.push_back(now);
+            int before = cpu.cycles_left;
+            cpu_execute(&cpu);
+            now += before - cpu.cycles_left;
+        }
+        cpu.cycles_left += cpu.cycles_per_frame;
+    }
+    ASSERT_GT(read_times.size(), 7000u);
+    int low_run = 0, longest_low = 0, falls = 0;
+    for (size_t i = 0; i + 1 < read_times.size(); i++) {
+        // A read sees the scanline reached by the instructions before it.
+        int line = int((read_times[i] - 1) / 228 % 312);
+        uint8_t seen = main_memory.bytes[0x8000 + i];
+        ASSERT_EQ(seen, line > 255 ? 0x7F : 0xFF) << "read " << i << " line " << line;
+        if (seen == 0x7F) {
+            if (low_run == 0) falls++;
+            longest_low = std::max(longest_low, ++low_run);
+        } else {
+            low_run = 0;
+        }
+    }
+    EXPECT_EQ(falls, 4);
+    // Lines 256-311: 56 lines of 228 cycles, sampled every 38 cycles.
+    EXPECT_NEAR(longest_low, 56 * 228 / 38, 1);
+}
+
+TEST_F(MachineProgramTest, SpeakerToggleGivesTenSampleHalfWaves) {
+    machine_start(0, 0);
+    // DI; LD A,0x20; loop: LD (0x6800),A; XOR 0x20; LD B,120; DJNZ $;
+    // 9 x NOP; JR loop. Each half wave is 1630 cycles: 10 samples.
+    program_put(0x0000, {0xF3, 0x3E, 0x20, 0x32, 0x00, 0x68, 0xEE, 0x20, 0x06, 0x78, 0x10, 0xFE,
+                         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x18, 0xEC});
+    int total = 0;
+    for (int f = 0; f < 4; f++) {
+        frame_sample_count = 0;
+        cpu_run_frame(&cpu);
+        EXPECT_GE(frame_sample_count, 439);
+        EXPECT_LE(frame_sample_count, 440);
+        total += frame_sample_count;
+    }
+    ASSERT_EQ(sound_ring.write_position.load(), total);
+    EXPECT_NEAR(total, 4 * 71590 / 163, 1);
+    std::vector<int> runs;
+    uint8_t level = sound_ring.samples[0];
+    EXPECT_EQ(level, 0); // the first write sets bit 5
+    int length = 0;
+    for (int i = 0; i < total; i++) {
+        uint8_t s = sound_ring.samples[i];
+        ASSERT_TRUE(s == 0 || s == 255) << i;
+        if (s == level) {
+            length++;
+        } else {
+            runs.push_back(length);
+            level = s;
+            length = 1;
+        }
+    }
+    ASSERT_GE(runs.size(), 150u);
+    for (size_t r = 1; r < runs.size(); r++) {
+        EXPECT_GE(runs[r], 9) << "run " << r;
+        EXPECT_LE(runs[r], 11) << "run " << r;
+    }
+    for (size_t r = 1; r + 1 < runs.size(); r += 2) EXPECT_NEAR(runs[r] + runs[r + 1], 20, 1);
+}
+
+} // namespace

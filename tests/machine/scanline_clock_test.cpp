@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include "tests/machine/machine_state.h"
+
+namespace {
+
+class ScanlineClockTest : public ::testing::Test {
+  protected:
+    void SetUp() override { machine_state_clear(); }
+
+    // One instruction of the given cost, as the processor charges it.
+    static void step(int cycles) {
+        cpu.cycles_left -= cycles;
+        cpu_budget_hook(&cpu);
+    }
+    static int samples_written() { return sound_ring.write_position.load(); }
+};
+
+TEST_F(ScanlineClockTest, ALineEndsOnlyOnceMoreThan228CyclesGathered) {
+    step(200);
+    step(28);
+    EXPECT_EQ(line_cycles, 228);
+    EXPECT_EQ(scanline, 0);
+    step(4);
+    EXPECT_EQ(scanline, 1);
+    EXPECT_EQ(line_cycles, 4);
+}
+
+TEST_F(ScanlineClockTest, AVideoFrameIs71136CyclesOfFourCycleSteps) {
+    // The first line ends at 232 cycles, then one every 228.
+    for (int i = 0; i < 71136 / 4; i++) step(4);
+    EXPECT_EQ(scanline, 311);
+    step(4);
+    EXPECT_EQ(scanline, 0);
+}
+
+TEST_F(ScanlineClockTest, ScanlineWrapsAtLinesPerFrame) {
+    video_timing = VideoTiming{13, 0, 25, 192, 26, 230, 256, 262};
+    scanline = 261;
+    step(229);
+    EXPECT_EQ(scanline, 0);
+}
+
+TEST_F(ScanlineClockTest, ASampleNeedsMoreThan163Cycles) {
+    speaker_level = 0x5A;
+    step(163);
+    EXPECT_EQ(samples_written(), 0);
+    EXPECT_EQ(frame_sample_count, 0);
+    machine_state_clear();
+    speaker_level = 0x5A;
+    step(170);
+    EXPECT_EQ(samples_written(), 1);
+    EXPECT_EQ(sample_cycles, 7);
+    EXPECT_EQ(frame_sample_count, 1);
+    EXPECT_EQ(sound_ring.samples[0], 0x5A);
+}
+
+TEST_F(ScanlineClockTest, AFrameRunMakes439Samples) {
+    latch_write(0x01); // level 255
+    while (cpu.cycles_left >= 0) step(4);
+    EXPECT_EQ(frame_sample_count, 439);
+    for (int i = 0; i < 439; i++) ASSERT_EQ(sound_ring.samples[i], 255);
+}
+
+TEST_F(ScanlineClockTest, BudgetReloadCountsOnlyTheInstruction) {
+    cpu.cycles_left = 3;
+    hook_last_countdown = 3;
+    step(7); // the run ends at -4
+    EXPECT_EQ(line_cycles, 7);
+    cpu.cycles_left += cpu.cycles_per_frame; // the frame run reloads it
+    step(10);
+    EXPECT_EQ(line_cycles, 17);
+    EXPECT_EQ(sample_cycles, 17);
+    EXPECT_EQ(hook_last_countdown, cpu.cycles_per_frame - 14);
+}
+
+TEST_F(ScanlineClockTest, FirstCallAfterProgramStartCountsTheFirstInstruction) {
+    hook_last_countdown = 0;
+    step(11);
+    EXPECT_EQ(line_cycles, 11);
+}
+
+TEST_F(ScanlineClockTest, HaltCatchesUpTheRestOfTheBudget) {
+    // 5000 cycles into the run the processor halts and gives up the rest.
+    step(5000);
+    int lines_before = scanline;
+    int samples_before = samples_written();
+    cpu.cycles_left = 0;
+    cpu_budget_hook(&cpu);
+    int total = cpu.cycles_per_frame;
+    EXPECT_EQ(lines_before, (5000 - 1) / 228);
+    EXPECT_EQ(scanline, (total - 1) / 228 % 312); // 313 lines: one past the wrap
+    EXPECT_EQ(samples_before, (5000 - 1) / 163);
+    EXPECT_EQ(samples_written(), (total - 1) / 163);
+}
+
+struct AudioCase {
+    uint8_t playing;
+    uint8_t recording;
+    uint8_t cassette_audio;
+    uint8_t cassette_level;
+    uint8_t expected;
+};
+
+TEST_F(ScanlineClockTest, CassetteAudioOverridesTheLatchLevel) {
+    const AudioCase cases[] = {
+        {0, 1, 1, 129, 255}, {0, 1, 1, 128, 0}, {0, 1, 1, 0, 0},
+        {0, 1, 0, 200, 0},   {0, 0, 1, 200, 0}, // idle deck: the latch's level
+        {0, 1, 2, 255, 255},                    // any nonzero setting
+    };
+    for (const AudioCase &c : cases) {
+        machine_state_clear();
+        latch_write(0x20); // latch says 0
+        cassette_playing = c.playing;
+        cassette_recording = c.recording;
+        config.cassette_audio = c.cassette_audio;
+        cassette_level = c.cassette_level;
+        for (int i = 0; i < 10; i++) step(50);
+        ASSERT_EQ(samples_written(), 3);
+        for (int i = 0; i < 3; i++)
+            EXPECT_EQ(sound_ring.samples[i], c.expected) << "level " << int(c.cassette_level);
+        EXPECT_EQ(speaker_level, c.expected);
+    }
+    cassette_recording = 0;
+}
+
+TEST_F(ScanlineClockTest, TrapHookLeavesTheMachineAlone) {
+    CpuState before = cpu;
+    cpu_trap_hook(&cpu);
+    EXPECT_EQ(std::memcmp(&before, &cpu, sizeof cpu), 0);
+    EXPECT_EQ(line_cycles, 0);
+}
+
+} // namespace
