@@ -17,9 +17,8 @@ std::string temp_path(const char *name) {
 void write_file(const std::string &path, const std::string &header, size_t body_bytes) {
     FILE *file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
-    std::fwrite(header.data(), 1, header.size(), file);
-    std::vector<uint8_t> body(body_bytes, 0x40);
-    std::fwrite(body.data(), 1, body.size(), file);
+    std::string contents = header + std::string(body_bytes, '\x40');
+    if (!contents.empty()) std::fwrite(contents.data(), 1, contents.size(), file);
     std::fclose(file);
 }
 
