@@ -1,3 +1,4 @@
+#include "machine/memory.h"
 #include "media/cassette.h"
 #include "ui/dir_listing.h"
 #include "ui/file_actions.h"
@@ -278,6 +279,70 @@ TEST_F(BrowserTest, FileActionsPassTheJoinedPathOrNothingOnEscape) {
     menu_action_load_cassette();
     EXPECT_STREQ(cassette_file_name, "./TAPE.wav");
     EXPECT_EQ(menu_active, 0);
+}
+
+} // namespace
+
+namespace {
+
+// A ".VZ" file: 24-byte header (type at 21, start address at 22) and the bytes.
+std::vector<uint8_t> snapshot(uint16_t start, const std::vector<uint8_t> &bytes) {
+    std::vector<uint8_t> file(24 + bytes.size(), 0);
+    file[21] = 0xF0;
+    file[22] = static_cast<uint8_t>(start);
+    file[23] = static_cast<uint8_t>(start >> 8);
+    std::copy(bytes.begin(), bytes.end(), file.begin() + 24);
+    return file;
+}
+
+TEST_F(BrowserTest, LoadVzFromTheMenuPutsTheSnapshotInMemory) {
+    std::memset(main_memory.bytes + 0x9000, 0, 4);
+    write_file("GAME.VZ", snapshot(0x9000, {0xDE, 0xAD, 0xBE, 0xEF}));
+    script_walk({"FILE", "LOAD VZ"});
+    script_capture(); // the browser
+    script_press(DOWN, 2);
+    script_press(RETURN);
+    menu_active = 1;
+    menu_run();
+    EXPECT_EQ(screen_row_trimmed(capture(0), 0), std::string(16, ' ') + "LOAD VZ");
+    EXPECT_EQ(main_memory.bytes[0x9000], 0xDE);
+    EXPECT_EQ(main_memory.bytes[0x9003], 0xEF);
+    EXPECT_EQ(menu_active, 0);
+    EXPECT_EQ(script_overrun, 0);
+}
+
+TEST_F(BrowserTest, LoadVzOfAFileThatCannotBeOpenedLeavesTheMachineAsItWas) {
+    // A socket: listed as a file, but it cannot be opened, even by root.
+    const int server = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    strcpy(address.sun_path, "SOCKET");
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    main_memory.bytes[0x9000] = 0x5A;
+    const uint8_t *before = main_memory.bytes;
+    std::vector<uint8_t> copy(before, before + sizeof main_memory.bytes);
+    script_walk({"FILE", "LOAD VZ"});
+    script_press(DOWN, 2);
+    script_press(RETURN);
+    menu_active = 1;
+    menu_run(); // still here: the process was not ended
+    close(server);
+    EXPECT_EQ(menu_active, 0);
+    EXPECT_EQ(std::memcmp(copy.data(), main_memory.bytes, copy.size()), 0);
+}
+
+TEST_F(BrowserTest, EscapeInAFileActionSkipsItsOperation) {
+    write_file("GAME.VZ", snapshot(0x9000, {0x11}));
+    main_memory.bytes[0x9000] = 0x22;
+    script_walk({"FILE", "LOAD VZ"});
+    script_press(DOWN, 2);
+    script_press(ESCAPE);
+    menu_active = 1;
+    menu_run();
+    EXPECT_EQ(main_memory.bytes[0x9000], 0x22);
+    EXPECT_EQ(menu_active, 0);
+    EXPECT_EQ(script_overrun, 0);
 }
 
 } // namespace
