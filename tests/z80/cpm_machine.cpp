@@ -18,9 +18,15 @@ constexpr uint16_t BDOS_TRAP_PC = BDOS_ENTRY + 2;
 
 } // namespace
 
-uint8_t mem_read(uint16_t address) { return memory[address]; }
-void mem_write(uint16_t address, uint8_t value) { memory[address] = value; }
-uint8_t port_in(uint8_t) { return 0xFF; }
+uint8_t mem_read(uint16_t address) {
+    return memory[address];
+}
+void mem_write(uint16_t address, uint8_t value) {
+    memory[address] = value;
+}
+uint8_t port_in(uint8_t) {
+    return 0xFF;
+}
 void port_out(uint8_t, uint8_t) {}
 void cpu_budget_hook(CpuState *) {}
 
