@@ -34,7 +34,8 @@ extern uint8_t video_border_latch;
 void video_render_line();
 void video_snow_on_write(uint8_t value);
 
-// The pieces of video_render_line, for the whole-row tools and tests.
+// The pieces of video_render_line, for tools and tests. Each draws one
+// Framebuffer row: the border at any row 0-242, the others at rows 25-216.
 void video_draw_border_line(int row);
 void video_draw_active_line(int row);
 void video_draw_text_line(int row, uint8_t css);
