@@ -89,6 +89,7 @@ TEST_F(MenuTest, AHeldKeyActsOncePerPress) {
     for (const HeldKeyCase &c : cases) {
         script_begin();
         menu_active = 1;
+        menu_key_state = 0; // whatever acted last time must not matter
         script = c.steps;
         script_capture();
         menu_run();
