@@ -1,7 +1,7 @@
 // Run loop, interrupt acceptance and reset of the processor core.
 #include "z80/cpu.h"
 #include "z80/bus.h"
-#include "z80/cpu_base.h"
+#include "z80/cpu_index.h"
 
 namespace {
 

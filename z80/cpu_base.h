@@ -1,9 +1,15 @@
 // The unprefixed instruction set. One switch over the opcode, compiled to a
 // jump table. Under a DD or FD prefix the opcodes that the prefix does not
 // alter run through the same switch with Prefixed = true: they are already
-// free (cycles_index holds 0) and their taken branches add nothing either.
+// free (cycles_index holds 0) and their taken branches add nothing either;
+// the prefix bytes never reach it in that form.
 #pragma once
+#include "z80/cpu_cb.h"
+#include "z80/cpu_ed.h"
 #include "z80/cpu_ops.h"
+
+// Defined in z80/cpu_index.h, which builds on this file.
+template <bool UseIY> CPU_INLINE void cpu_index_step(CpuState *cpu);
 
 // Taken-branch extras on top of the not-taken cost in cycles_base.
 constexpr int32_t CPU_EXTRA_JR = 5;
@@ -332,7 +338,9 @@ template <bool Prefixed> CPU_INLINE void cpu_exec_base(CpuState *cpu, uint8_t op
     case 0xC8: cpu_ret_if<Prefixed>(cpu, cpu->f & FLAG_Z); break;
     case 0xC9: cpu->pc = cpu_pop(cpu); break;
     case 0xCA: cpu_jp_if(cpu, cpu->f & FLAG_Z); break;
-    case 0xCB: cpu_exec_cb(cpu); break;
+    case 0xCB:
+        if constexpr (!Prefixed) cpu_cb_step(cpu);
+        break;
     case 0xCC: cpu_call_if<Prefixed>(cpu, cpu->f & FLAG_Z); break;
     case 0xCD: cpu_call(cpu); break;
     case 0xCE: cpu_add_a(cpu, cpu_fetch8(cpu), cpu->f & FLAG_C); break;
@@ -363,7 +371,9 @@ template <bool Prefixed> CPU_INLINE void cpu_exec_base(CpuState *cpu, uint8_t op
         break;
     }
     case 0xDC: cpu_call_if<Prefixed>(cpu, cpu->f & FLAG_C); break;
-    case 0xDD: cpu_exec_index(cpu, CpuIndexRegister::ix); break;
+    case 0xDD:
+        if constexpr (!Prefixed) cpu_index_step<false>(cpu);
+        break;
     case 0xDE: cpu_sub_a(cpu, cpu_fetch8(cpu), cpu->f & FLAG_C); break;
     case 0xDF: cpu_rst(cpu, 0x18); break;
 
@@ -388,7 +398,9 @@ template <bool Prefixed> CPU_INLINE void cpu_exec_base(CpuState *cpu, uint8_t op
     case 0xEA: cpu_jp_if(cpu, cpu->f & FLAG_PV); break;
     case 0xEB: cpu_swap(cpu->de, cpu->hl); break;
     case 0xEC: cpu_call_if<Prefixed>(cpu, cpu->f & FLAG_PV); break;
-    case 0xED: cpu_exec_ed(cpu); break;
+    case 0xED:
+        if constexpr (!Prefixed) cpu_ed_step(cpu);
+        break;
     case 0xEE: cpu_xor_a(cpu, cpu_fetch8(cpu)); break;
     case 0xEF: cpu_rst(cpu, 0x28); break;
 
@@ -405,7 +417,9 @@ template <bool Prefixed> CPU_INLINE void cpu_exec_base(CpuState *cpu, uint8_t op
     case 0xFA: cpu_jp_if(cpu, cpu->f & FLAG_S); break;
     case 0xFB: cpu->run_state |= CPU_IFF1; break;
     case 0xFC: cpu_call_if<Prefixed>(cpu, cpu->f & FLAG_S); break;
-    case 0xFD: cpu_exec_index(cpu, CpuIndexRegister::iy); break;
+    case 0xFD:
+        if constexpr (!Prefixed) cpu_index_step<true>(cpu);
+        break;
     case 0xFE: cpu_cp_a(cpu, cpu_fetch8(cpu)); break;
     case 0xFF: cpu_rst(cpu, 0x38); break;
     }

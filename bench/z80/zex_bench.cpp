@@ -5,6 +5,7 @@
 //
 //   zex_bench [file.com] [max_T-states]
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,6 +19,7 @@ uint8_t memory[0x10000];
 CpuState cpu;
 uint64_t hook_calls = 0;
 bool finished = false;
+int32_t exit_cycles_left = 0; // the counter when the program exited
 
 constexpr uint16_t BDOS_ENTRY = 0xFE00;
 constexpr uint16_t EXIT_TRAP_PC = 0x0002;
@@ -42,7 +44,8 @@ void cpu_budget_hook(CpuState *) {
 void cpu_trap_hook(CpuState *state) {
     if (state->pc == EXIT_TRAP_PC) {
         finished = true;
-        state->cycles_left = -1;
+        exit_cycles_left = state->cycles_left;
+        state->cycles_left = -1; // end the frame run
     } else if (state->pc == BDOS_TRAP_PC) {
         if (state->c == 2) {
             std::putchar(state->e);
@@ -75,16 +78,24 @@ int main(int argc, char **argv) {
     cpu.pc = 0x0100;
     double t_states = 0;
     auto start = std::chrono::steady_clock::now();
+    std::clock_t cpu_start = std::clock();
     while (!finished && t_states < limit) {
         int32_t before = cpu.cycles_left;
         cpu_run_frame(&cpu);
-        t_states += static_cast<double>(before) - (cpu.cycles_left - frame);
+        int32_t after = finished ? exit_cycles_left : cpu.cycles_left - frame;
+        t_states += static_cast<double>(before) - after;
     }
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double cpu_seconds = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
     std::printf("\n%s: %.0f T-states, %llu steps in %.3f s\n", finished ? "finished" : "stopped",
                 t_states, static_cast<unsigned long long>(hook_calls), seconds);
-    std::printf("%.1f emulated MHz, %.3f ns per instruction\n", t_states / seconds / 1e6,
-                seconds * 1e9 / static_cast<double>(hook_calls));
+    // Wall time suffers when other processes share the cores; processor time
+    // is the fairer figure on a busy machine.
+    double steps = static_cast<double>(hook_calls);
+    std::printf("wall time:      %.1f emulated MHz, %.3f ns per instruction\n",
+                t_states / seconds / 1e6, seconds * 1e9 / steps);
+    std::printf("processor time: %.1f emulated MHz, %.3f ns per instruction (%.3f s)\n",
+                t_states / cpu_seconds / 1e6, cpu_seconds * 1e9 / steps, cpu_seconds);
     return 0;
 }
