@@ -122,6 +122,7 @@ void cassette_record() {
     uint8_t header[WAV_HEADER_BYTES];
     wav_header(header, 0);
     std::fwrite(header, 1, sizeof header, file);
+    std::fflush(file); // a recording cut off by a crash still starts with a header
     cassette_file = file;
     recorded_count = 0;
     cassette_recording = 1;
