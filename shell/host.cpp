@@ -1,11 +1,165 @@
-// Placeholder: the SDL window and sound device are being written.
+// The SDL window, renderer, texture and sound device.
 #include "shell/host.h"
-#include <SDL.h>
 
-int host_audio_open() { return 1; }
-int host_video_open() { return 1; }
-void host_present(const uint8_t *) {}
-uint32_t host_ticks() { return SDL_GetTicks(); }
-int host_queue_audio(const uint8_t *, int) { return -1; }
-void host_shutdown() { SDL_Quit(); }
-void audio_callback(void *, uint8_t *, int) {}
+#include "shell/framebuffer.h"
+#include "shell/sound_ring.h"
+
+#include <SDL.h>
+#include <cstdio>
+
+namespace {
+
+SDL_Window *window;
+SDL_Renderer *renderer;
+SDL_Texture *texture;
+SDL_AudioDeviceID audio_device;
+
+// Kept between calls: the picture is converted often (every frame that
+// changes, and every pass of the menus), so it is not allocated each time.
+uint32_t pixels[FRAMEBUFFER_WIDTH * FRAMEBUFFER_SHOWN_ROWS];
+
+// The palette widened to every byte value, so that a stray index draws black
+// instead of reading past the palette.
+uint32_t colour_of_index[256];
+
+// Before any SDL_Init: SDL must not catch SIGINT/SIGTERM, so that Ctrl-C in
+// the terminal ends the program at once (the loop only ends on a closed window).
+void host_set_hints() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+}
+
+// Event kinds that nothing reads would otherwise queue up in front of the
+// window-close event, which the keyboard scan takes one event per frame.
+void host_ignore_unread_events() {
+    static const Uint32 unread[] = {
+        SDL_MOUSEMOTION,
+        SDL_MOUSEBUTTONDOWN,
+        SDL_MOUSEBUTTONUP,
+        SDL_MOUSEWHEEL,
+        SDL_TEXTINPUT,
+        SDL_TEXTEDITING,
+        SDL_TEXTEDITING_EXT,
+        SDL_KEYMAPCHANGED,
+        SDL_FINGERDOWN,
+        SDL_FINGERUP,
+        SDL_FINGERMOTION,
+        SDL_MULTIGESTURE,
+        SDL_DOLLARGESTURE,
+        SDL_DOLLARRECORD,
+        SDL_JOYAXISMOTION,
+        SDL_JOYBALLMOTION,
+        SDL_JOYHATMOTION,
+        SDL_JOYBUTTONDOWN,
+        SDL_JOYBUTTONUP,
+        SDL_JOYDEVICEADDED,
+        SDL_JOYDEVICEREMOVED,
+        SDL_CONTROLLERAXISMOTION,
+        SDL_CONTROLLERBUTTONDOWN,
+        SDL_CONTROLLERBUTTONUP,
+        SDL_CONTROLLERDEVICEADDED,
+        SDL_CONTROLLERDEVICEREMOVED,
+        SDL_CONTROLLERDEVICEREMAPPED,
+        SDL_CONTROLLERTOUCHPADDOWN,
+        SDL_CONTROLLERTOUCHPADMOTION,
+        SDL_CONTROLLERTOUCHPADUP,
+        SDL_CONTROLLERSENSORUPDATE,
+        SDL_AUDIODEVICEADDED,
+        SDL_AUDIODEVICEREMOVED,
+        SDL_SENSORUPDATE,
+        SDL_CLIPBOARDUPDATE,
+        SDL_DROPFILE,
+        SDL_DROPTEXT,
+        SDL_DROPBEGIN,
+        SDL_DROPCOMPLETE,
+        SDL_DISPLAYEVENT,
+        SDL_RENDER_TARGETS_RESET,
+        SDL_RENDER_DEVICE_RESET,
+    };
+    for (Uint32 type : unread) SDL_EventState(type, SDL_IGNORE);
+}
+
+} // namespace
+
+void audio_callback(void *, uint8_t *stream, int length) {
+    if (length <= 0) return;
+    if (sound_muted.load(std::memory_order_relaxed)) {
+        for (int i = 0; i < length; i++) stream[i] = 128;
+        return;
+    }
+    // The newest `length` samples, oldest first. The position is read afresh
+    // for every byte, as the main thread may move it meanwhile; a request
+    // longer than the ring wraps round it more than once.
+    for (int i = 0; i < length; i++) {
+        int index = sound_ring.write_position.load(std::memory_order_relaxed) - length + i;
+        index %= SOUND_RING_SIZE;
+        if (index < 0) index += SOUND_RING_SIZE;
+        stream[i] = sound_ring.samples[index];
+    }
+}
+
+int host_audio_open() {
+    host_set_hints();
+    if (SDL_Init(SDL_INIT_AUDIO) < 0) {
+        printf("SDL could not create audio - SDL Error: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_AudioSpec wanted = {};
+    SDL_AudioSpec obtained;
+    wanted.freq = 22050;
+    wanted.format = AUDIO_U8;
+    wanted.channels = 1;
+    wanted.samples = 1024;
+    wanted.callback = audio_callback;
+    wanted.userdata = nullptr;
+    audio_device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (audio_device == 0) {
+        printf("Failed to open audio: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_PauseAudioDevice(audio_device, 0);
+    return 0;
+}
+
+int host_video_open() {
+    for (int i = 0; i < PALETTE_SIZE; i++) colour_of_index[i] = palette[i];
+    host_set_hints();
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+        printf("SDL could not create a screen - SDL Error: %s\n", SDL_GetError());
+        return 1;
+    }
+    host_ignore_unread_events();
+    SDL_CreateWindowAndRenderer(320, 240, SDL_WINDOW_RESIZABLE, &window, &renderer);
+    SDL_SetWindowTitle(window, "TARN");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_RenderSetLogicalSize(renderer, 320, 240);
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                320, 240);
+    return 0;
+}
+
+void host_present(const uint8_t *framebuffer_pixels) {
+    for (int i = 0; i < FRAMEBUFFER_WIDTH * FRAMEBUFFER_SHOWN_ROWS; i++)
+        pixels[i] = colour_of_index[framebuffer_pixels[i]];
+    SDL_UpdateTexture(texture, nullptr, pixels, FRAMEBUFFER_WIDTH * 4);
+    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_RenderPresent(renderer);
+}
+
+uint32_t host_ticks() {
+    return SDL_GetTicks();
+}
+
+int host_queue_audio(const uint8_t *bytes, int length) {
+    return SDL_QueueAudio(audio_device, bytes, Uint32(length));
+}
+
+void host_shutdown() {
+    SDL_DestroyTexture(texture);
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    texture = nullptr;
+    renderer = nullptr;
+    window = nullptr;
+    audio_device = 0;
+    SDL_Quit();
+}

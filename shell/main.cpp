@@ -1,13 +1,18 @@
-// Placeholder entry point until the frame loop is written.
+// TARN: a VZ200/VZ300 emulator.
 #include "config/config.h"
 #include "machine/reset.h"
+#include "shell/command_line.h"
+#include "shell/frame_loop.h"
 #include "shell/host.h"
 
-int main(int, char **) {
+int main(int argc, char **argv) {
     host_audio_open();
     host_video_open();
     config_load();
     machine_reset();
+    // After the reset, so that a snapshot is not overwritten before it runs.
+    command_line_scan(argc, argv, command_line_apply);
+    frame_loop();
     host_shutdown();
     return 0;
 }

@@ -1,0 +1,31 @@
+#include "shell/command_line.h"
+
+#include "media/cassette.h"
+#include "media/disk.h"
+#include "media/snapshot.h"
+
+#include <cstring>
+
+CommandOption command_line_option(const char *argument) {
+    if (strcmp(argument, "-f") == 0) return OPTION_SNAPSHOT;
+    if (strcmp(argument, "-d") == 0) return OPTION_DISK;
+    if (strcmp(argument, "-c") == 0) return OPTION_CASSETTE;
+    return OPTION_NONE;
+}
+
+void command_line_scan(int argc, char **argv,
+                       void (*act)(CommandOption option, const char *operand)) {
+    for (int i = 1; i < argc; i++) {
+        CommandOption option = command_line_option(argv[i]);
+        if (option != OPTION_NONE && i + 1 < argc) act(option, argv[i + 1]);
+    }
+}
+
+void command_line_apply(CommandOption option, const char *operand) {
+    switch (option) {
+    case OPTION_SNAPSHOT: snapshot_load(operand); break;
+    case OPTION_DISK: disk_mount(0, operand); break;
+    case OPTION_CASSETTE: cassette_set_file(operand); break;
+    case OPTION_NONE: break;
+    }
+}

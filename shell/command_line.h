@@ -1,0 +1,18 @@
+// The command line: -f snapshot, -d disk image for the first drive, -c
+// cassette file. Each option takes the next argument as its operand; the
+// operand is then looked at in its own turn (it is not skipped).
+#pragma once
+
+enum CommandOption { OPTION_NONE, OPTION_SNAPSHOT, OPTION_DISK, OPTION_CASSETTE };
+
+// Whole-string, case-sensitive match of one argument.
+CommandOption command_line_option(const char *argument);
+
+// Visits argv[1] .. argv[argc - 1] in order and calls act for every option
+// that has an operand. An option in the last position has none and is ignored.
+void command_line_scan(int argc, char **argv,
+                       void (*act)(CommandOption option, const char *operand));
+
+// The real actions: snapshot_load (ends the process with status 1 if the
+// file cannot be opened), disk_mount(0, ...), cassette_set_file.
+void command_line_apply(CommandOption option, const char *operand);

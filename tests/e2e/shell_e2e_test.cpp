@@ -1,0 +1,148 @@
+// The real tarn binary under Xvfb: window, keyboard, sound, ending the process.
+// The test ROM (test_rom.asm) shows the eight keyboard rows as hex on text
+// rows 2-9 and plays a square wave of about 1000 Hz on the speaker.
+#include "shell/framebuffer.h"
+#include "tests/e2e/e2e_session.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+E2eOptions rom_options() {
+    E2eOptions options;
+    options.files = {{"vzrom.v20", e2e_read_file(TARN_E2E_TEST_ROM)}};
+    return options;
+}
+
+// "R0 3F" ... for the eight rows, bits 0-5 (0 = held).
+std::string row_line(int row, uint8_t bits) {
+    char s[8];
+    snprintf(s, sizeof s, "R%d %02X", row, bits & 0x3F);
+    return s;
+}
+
+bool rows_show(const E2eText &text, const uint8_t (&rows)[8]) {
+    for (int r = 0; r < 8; r++)
+        if (text.row(2 + r).compare(0, 5, row_line(r, rows[r])) != 0) return false;
+    return true;
+}
+
+void sleep_ms(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+} // namespace
+
+TEST(ShellEndToEnd, WindowIsTitledTarnAndShowsTheRom) {
+    E2eSession s;
+    ASSERT_TRUE(s.start(rom_options())) << s.log();
+    std::vector<uint8_t> name;
+    ASSERT_EQ(s.run({"xdotool", "getwindowname", s.window()}, &name), 0);
+    EXPECT_EQ(std::string(name.begin(), name.end()), "TARN\n");
+    const uint8_t idle[8] = {0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F};
+    ASSERT_TRUE(s.wait_for([&](const E2eScreen &, const E2eText &t) {
+        return t.row(0).rfind("TARN TEST ROM", 0) == 0 && rows_show(t, idle);
+    })) << s.last_text().dump()
+        << s.log();
+    // Text mode: black border, dark green background behind the text.
+    EXPECT_EQ(s.last_screen().width, 320);
+    EXPECT_EQ(s.last_screen().height, 240);
+    EXPECT_EQ(s.last_screen().at(0, 0), COLOUR_BLACK);
+    EXPECT_EQ(s.last_screen().at(319, 239), COLOUR_BLACK);
+    EXPECT_EQ(s.last_screen().at(32 + 8 * 20, 25), COLOUR_DARK_GREEN);
+}
+
+TEST(ShellEndToEnd, HeldKeysReachTheMatrix) {
+    struct Case {
+        std::vector<std::string> keys;
+        uint8_t rows[8];
+    };
+    const Case cases[] = {
+        {{"a"}, {0x3F, 0x2F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F}},
+        {{"Shift_L", "q"}, {0x2F, 0x3F, 0x3B, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F}},
+        {{"Control_L"}, {0x3F, 0x3B, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F}},
+        {{"Left"}, {0x3F, 0x3B, 0x3F, 0x3F, 0x1F, 0x3F, 0x3F, 0x3F}},
+        {{"BackSpace"}, {0x3F, 0x3B, 0x3F, 0x3F, 0x1F, 0x3F, 0x3F, 0x3F}},
+        {{"Down"}, {0x3F, 0x3B, 0x3F, 0x3F, 0x2F, 0x3F, 0x3F, 0x3F}},
+        {{"Delete"}, {0x3F, 0x3B, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x2F}},
+        {{"Return", "1", "0"}, {0x3F, 0x3F, 0x3F, 0x2F, 0x3F, 0x2F, 0x3B, 0x3F}},
+        {{"Shift_L", "h", "Up"}, {0x3F, 0x3B, 0x3B, 0x3F, 0x3D, 0x3F, 0x3F, 0x3E}},
+    };
+    const uint8_t idle[8] = {0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F};
+
+    E2eSession s;
+    ASSERT_TRUE(s.start(rom_options())) << s.log();
+    ASSERT_TRUE(s.wait_for([&](const E2eScreen &, const E2eText &t) { return rows_show(t, idle); }))
+        << s.last_text().dump() << s.log();
+    for (const Case &c : cases) {
+        std::string name;
+        for (const std::string &k : c.keys) name += k + " ";
+        for (const std::string &k : c.keys) ASSERT_TRUE(s.key_down(k)) << name;
+        bool shown =
+            s.wait_for([&](const E2eScreen &, const E2eText &t) { return rows_show(t, c.rows); });
+        for (auto k = c.keys.rbegin(); k != c.keys.rend(); ++k) ASSERT_TRUE(s.key_up(*k)) << name;
+        EXPECT_TRUE(shown) << name << "\n" << s.last_text().dump();
+        ASSERT_TRUE(s.wait_for([&](const E2eScreen &, const E2eText &t) {
+            return rows_show(t, idle);
+        })) << "after "
+            << name << "\n"
+            << s.last_text().dump();
+    }
+}
+
+TEST(ShellEndToEnd, ClosingTheWindowEndsWithStatusZero) {
+    E2eSession s;
+    ASSERT_TRUE(s.start(rom_options())) << s.log();
+    ASSERT_TRUE(s.wait_for_text(0, "TARN TEST ROM")) << s.last_text().dump() << s.log();
+    ASSERT_TRUE(s.close_window());
+    EXPECT_EQ(s.wait_exit(), 0) << s.log();
+}
+
+TEST(ShellEndToEnd, InterruptFromTheTerminalEndsAtOnce) {
+    E2eSession s;
+    ASSERT_TRUE(s.start(rom_options())) << s.log();
+    ASSERT_TRUE(s.wait_for_text(0, "TARN TEST ROM")) << s.last_text().dump() << s.log();
+    ASSERT_TRUE(s.send_signal(SIGINT));
+    EXPECT_EQ(s.wait_exit(), 128 + SIGINT) << s.log();
+}
+
+TEST(ShellEndToEnd, MissingSnapshotEndsWithStatusOne) {
+    E2eOptions options = rom_options();
+    options.args = {"-f", "missing.vz"};
+    options.wait_for_window = false;
+    E2eSession s;
+    ASSERT_TRUE(s.start(options)) << s.log();
+    EXPECT_EQ(s.wait_exit(), 1) << s.log();
+}
+
+TEST(ShellEndToEnd, SpeakerToneReachesTheSoundDevice) {
+    E2eOptions options = rom_options();
+    options.env = {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", "audio.raw"}};
+    E2eSession s;
+    ASSERT_TRUE(s.start(options)) << s.log();
+    ASSERT_TRUE(s.wait_for_text(0, "TARN TEST ROM")) << s.last_text().dump() << s.log();
+    sleep_ms(3000);
+    ASSERT_TRUE(s.close_window());
+    ASSERT_EQ(s.wait_exit(), 0) << s.log();
+
+    // The last 2 s of the stream, less the final 100 ms: 22050 samples a
+    // second, every sample a speaker level (0 or 255).
+    std::vector<uint8_t> audio = s.read("audio.raw");
+    const size_t rate = 22050, span = 2 * rate, tail = rate / 10;
+    ASSERT_GE(audio.size(), span + tail) << "only " << audio.size() << " samples";
+    size_t begin = audio.size() - tail - span;
+    int changes = 0;
+    for (size_t i = begin; i < begin + span; i++) {
+        ASSERT_TRUE(audio[i] == 0 || audio[i] == 255) << "sample " << i << " = " << int(audio[i]);
+        if (i > begin && audio[i] != audio[i - 1]) changes++;
+    }
+    // About 1000 Hz: two level changes per period. The frame interrupt's
+    // work slows the ROM's loop by a few percent.
+    double per_second = changes / 2.0;
+    EXPECT_GT(per_second, 1800);
+    EXPECT_LT(per_second, 2100);
+}

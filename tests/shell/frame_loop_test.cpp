@@ -1,0 +1,171 @@
+// The frame step headless: SDL's dummy video and audio drivers.
+#include "config/config.h"
+#include "machine/memory.h"
+#include "machine/reset.h"
+#include "machine/scanline_clock.h"
+#include "shell/frame_loop.h"
+#include "shell/framebuffer.h"
+#include "shell/host.h"
+#include "shell/shell_state.h"
+#include "shell/sound_ring.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+class FrameLoop : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ASSERT_EQ(host_video_open(), 0) << SDL_GetError();
+    }
+    static void TearDownTestSuite() { host_shutdown(); }
+
+    // The colour of a window pixel as last presented, 0xRRGGBB.
+    static uint32_t window_pixel(int x, int y) {
+        SDL_Renderer *renderer = SDL_GetRenderer(SDL_GetWindowFromID(1));
+        SDL_Rect one = {x, y, 1, 1};
+        uint32_t pixel = 0xDEADBEEF;
+        SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
+        return pixel & 0xFFFFFF;
+    }
+};
+
+TEST(FrameTopUp, FillsTheFrameUpTo441SamplesOfTheSpeakerLevel) {
+    struct Case {
+        int32_t produced;
+        int32_t start;
+        int appended;
+    };
+    const Case cases[] = {
+        {439, 4409, 2}, {441, 100, 0}, {440, 0, 1}, {0, 4000, 441}, {600, 7, 0},
+    };
+    for (const Case &c : cases) {
+        memset(sound_ring.samples, 0x55, sizeof sound_ring.samples);
+        sound_ring.write_position = c.start;
+        frame_sample_count = c.produced;
+        speaker_level = 255;
+        frame_top_up_sound();
+        EXPECT_EQ(sound_ring.write_position.load(), (c.start + c.appended) % SOUND_RING_SIZE)
+            << "produced " << c.produced;
+        int changed = 0;
+        for (uint8_t sample : sound_ring.samples) changed += sample != 0x55;
+        EXPECT_EQ(changed, c.appended) << "produced " << c.produced;
+        for (int i = 0; i < c.appended; i++)
+            EXPECT_EQ(sound_ring.samples[(c.start + i) % SOUND_RING_SIZE], 255);
+    }
+}
+
+TEST(FramePacing, SleepsOutTheRestOf20msOnlyAtNormal) {
+    struct Case {
+        uint32_t t0, t1;
+        uint8_t normal;
+        uint32_t sleep;
+    };
+    const Case cases[] = {
+        {1000, 1005, 1, 15},
+        {1000, 1025, 1, 0}, // an overrun is not made up for
+        {1000, 1020, 1, 0},
+        {1000, 1019, 1, 1},
+        {1000, 1000, 1, 20},
+        {0xFFFFFFF0u, 0xFFFFFFF5u, 1, 15}, // the tick counter wraps during the frame
+        {0xFFFFFFFEu, 3, 1, 15},
+        {1000, 1005, 0, 0},
+        {1000, 1000, 0, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(frame_pacing_delay(c.t0, c.t1, c.normal), c.sleep)
+            << c.t0 << " " << c.t1 << " " << int(c.normal);
+}
+
+TEST_F(FrameLoop, PresentsTheFrameOfAVideoWriteAndTheNextOnly) {
+    menu_active = 0;
+    config.memory_top = 0x8FFF;
+    config.frame_rate_normal = 0;
+    machine_reset(); // no ROM file: the processor runs through zeros (NOPs)
+    memset(main_memory.bytes + 0x7000, 0x20, 512);
+    frame_step();
+    frame_step();
+    ASSERT_EQ(redraw_countdown, 0);
+    frame_step();
+    ASSERT_EQ(redraw_countdown, 0);
+
+    mem_write(0x7000, 0x01); // "A" in the top left cell
+    ASSERT_EQ(redraw_countdown, 2);
+    frame_step();
+    EXPECT_EQ(redraw_countdown, 1);
+    EXPECT_EQ(window_pixel(36, 28), 0x00FF00u); // the A's top dot, green
+    EXPECT_EQ(window_pixel(44, 28), 0x004000u); // the next cell: a space
+    frame_step();
+    EXPECT_EQ(redraw_countdown, 0);
+
+    // Changed behind the machine's back (no countdown): drawn, never shown.
+    main_memory.bytes[0x7001] = 0x01;
+    frame_step();
+    EXPECT_EQ(redraw_countdown, 0);
+    EXPECT_EQ(framebuffer.pixels[28 * FRAMEBUFFER_WIDTH + 44], COLOUR_GREEN);
+    EXPECT_EQ(window_pixel(44, 28), 0x004000u);
+}
+
+TEST_F(FrameLoop, PresentConvertsRowsThroughThePalette) {
+    memset(framebuffer.pixels, COLOUR_DARK_GREEN, sizeof framebuffer.pixels);
+    memset(framebuffer.pixels + 240 * FRAMEBUFFER_WIDTH, COLOUR_RED, 3 * FRAMEBUFFER_WIDTH);
+    framebuffer.pixels[5 * FRAMEBUFFER_WIDTH + 7] = COLOUR_BRIGHT_ORANGE;
+    framebuffer.pixels[6 * FRAMEBUFFER_WIDTH + 7] = 200; // no such colour: black
+    host_present(framebuffer.pixels);
+    EXPECT_EQ(window_pixel(0, 0), 0x004000u);
+    EXPECT_EQ(window_pixel(319, 239), 0x004000u);
+    EXPECT_EQ(window_pixel(7, 5), 0xFFC418u);
+    EXPECT_EQ(window_pixel(7, 6), 0x000000u);
+    EXPECT_EQ(window_pixel(8, 6), 0x004000u);
+}
+
+TEST(AudioCallback, HandsOutTheNewestSamplesOldestFirst) {
+    for (int i = 0; i < SOUND_RING_SIZE; i++) sound_ring.samples[i] = uint8_t(i * 7 + i / 256);
+    sound_muted = 0;
+    sound_ring.write_position = 100;
+    uint8_t stream[1024];
+    audio_callback(nullptr, stream, 1024);
+    for (int i = 0; i < 924; i++) ASSERT_EQ(stream[i], sound_ring.samples[3486 + i]) << i;
+    for (int i = 924; i < 1024; i++) ASSERT_EQ(stream[i], sound_ring.samples[i - 924]) << i;
+
+    sound_ring.write_position = 2000;
+    audio_callback(nullptr, stream, 1024);
+    for (int i = 0; i < 1024; i++) ASSERT_EQ(stream[i], sound_ring.samples[976 + i]) << i;
+}
+
+TEST(AudioCallback, EmptyOrNegativeRequestWritesNothing) {
+    sound_ring.write_position = 10;
+    uint8_t stream[16];
+    memset(stream, 0xAA, sizeof stream);
+    audio_callback(nullptr, stream, 0);
+    audio_callback(nullptr, stream, -5);
+    for (uint8_t b : stream) EXPECT_EQ(b, 0xAA);
+}
+
+TEST(AudioCallback, RequestLongerThanTheRingWrapsRoundIt) {
+    for (int i = 0; i < SOUND_RING_SIZE; i++) sound_ring.samples[i] = uint8_t(i % 251);
+    sound_ring.write_position = 5;
+    static uint8_t stream[10000];
+    audio_callback(nullptr, stream, 10000);
+    for (int i = 0; i < 10000; i++) {
+        int index = ((5 - 10000 + i) % SOUND_RING_SIZE + SOUND_RING_SIZE) % SOUND_RING_SIZE;
+        ASSERT_EQ(stream[i], sound_ring.samples[index]) << i;
+    }
+}
+
+TEST(AudioCallback, MutedPlaysTheMidpoint) {
+    memset(sound_ring.samples, 255, sizeof sound_ring.samples);
+    sound_muted = 1;
+    uint8_t stream[1024];
+    audio_callback(nullptr, stream, 1024);
+    sound_muted = 0;
+    for (uint8_t b : stream) ASSERT_EQ(b, 128);
+}
+
+} // namespace
