@@ -58,7 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             }
             break;
         case 3: { // write a run of bytes with the gate open, then close it
-            latch = static_cast<uint8_t>((latch & 0x2F) | 0x10);
+            latch = static_cast<uint8_t>((latch & 0x2F) | 0x50);
+            disk_port_out(latch); // drive 0 selected, gate closed
+            latch &= ~0x40;
             disk_port_out(latch); // gate opens
             int start = disk_controller.write_start;
             int head = disk_controller.head_position[0];
