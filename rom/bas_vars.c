@@ -1,0 +1,170 @@
+/* Variables, arrays and the string space with its garbage collection. */
+#include <string.h>
+
+#include "basic.h"
+
+uint8_t *str_ptr;  /* lowest byte in use in the string space */
+uint8_t *str_temp; /* newest temporary string, adoptable by an assignment */
+static const uint8_t zero_value[4] = {0, 0, 0, 0};
+
+uint8_t *str_alloc(uint8_t len) {
+    if ((uint16_t)(ADDR(str_ptr) - RAMW(V_STR_START)) < len) bas_error(E_OS);
+    str_ptr -= len;
+    str_temp = str_ptr;
+    return str_ptr;
+}
+
+static uint8_t *gc_limit;
+static uint8_t *gc_best;
+
+static void gc_visit(uint8_t *d) {
+    uint8_t *a = PTR(RD16(d + 1));
+    if (d[0] && a >= str_ptr && a < gc_limit && (!gc_best || a > PTR(RD16(gc_best + 1))))
+        gc_best = d;
+}
+
+/* Calls gc_visit for every string descriptor in the variables. */
+static void gc_scan(void) {
+    uint8_t *p = PTR(RAMW(V_PROG_END));
+    uint8_t *end = PTR(RAMW(V_ARR_START));
+    for (; p < end; p += 6)
+        if (p[1] & 0x80) gc_visit(p + 2);
+    end = PTR(RAMW(V_ARR_END));
+    while (p < end) {
+        uint16_t size = RD16(p + 2);
+        if (p[1] & 0x80) {
+            uint8_t *e = p + 5 + 2 * p[4];
+            for (; e < p + size; e += 4) gc_visit(e);
+        }
+        p += size;
+    }
+}
+
+/* Moves the strings still in use to the top of the string space. */
+void str_gc(void) {
+    uint8_t *top = PTR(RAMW(V_MEM_TOP));
+    gc_limit = top;
+    for (;;) {
+        uint8_t *a;
+        gc_best = 0;
+        gc_scan();
+        if (!gc_best) break;
+        a = PTR(RD16(gc_best + 1));
+        gc_limit = a;
+        top -= gc_best[0];
+        memmove(top, a, gc_best[0]);
+        RD16(gc_best + 1) = ADDR(top);
+    }
+    str_ptr = top;
+    str_temp = 0;
+}
+
+/* Stores the current string value into the descriptor at d. */
+void str_assign(uint8_t *d) {
+    uint8_t *p = sptr;
+    if (slen && !(p == str_temp && p == str_ptr)) {
+        p = str_alloc(slen);
+        memcpy(p, sptr, slen);
+    }
+    str_temp = 0;
+    d[0] = slen;
+    RD16(d + 1) = ADDR(p);
+}
+
+/* ---- variables ---- */
+
+static void mem_room(uint16_t bytes) {
+    if (RAMW(V_ARR_END) + bytes + 64 > RAMW(V_STR_START) - STACK_RESERVE) bas_error(E_OM);
+}
+
+uint8_t dim_mode;
+
+/* An element of array n1 n2 (subscripts at tp), created with 11 per
+   dimension when first used, or with the given sizes under DIM. */
+static uint8_t *array_ref(uint8_t n1, uint8_t n2) {
+    uint16_t idx[4], count, size, d, off;
+    uint8_t nd = 0, i, dm = dim_mode;
+    uint8_t *p, *end, *q;
+    dim_mode = 0;
+    tp++;
+    for (;;) {
+        if (nd == 4) bas_error(E_BS);
+        idx[nd++] = word_expr();
+        if (skip_sp() != ',') break;
+        tp++;
+    }
+    expect(')');
+    p = PTR(RAMW(V_ARR_START));
+    end = PTR(RAMW(V_ARR_END));
+    while (p < end && (p[0] != n1 || p[1] != n2)) p += RD16(p + 2);
+    if (p == end) {
+        count = 1;
+        for (i = 0; i < nd; i++) {
+            d = dm ? idx[i] + 1 : 11;
+            if (!d || d > 2000 / count) bas_error(E_OM);
+            count *= d;
+        }
+        size = 5 + 2 * nd + 4 * count;
+        mem_room(size);
+        memset(p, 0, size);
+        p[0] = n1;
+        p[1] = n2;
+        RD16(p + 2) = size;
+        p[4] = nd;
+        for (i = 0; i < nd; i++) RD16(p + 5 + 2 * i) = dm ? idx[i] + 1 : 11;
+        RAMW(V_ARR_END) += size;
+    } else if (dm) {
+        bas_error(E_DD);
+    }
+    if (p[4] != nd) bas_error(E_BS);
+    off = 0;
+    q = p + 5;
+    for (i = 0; i < nd; i++, q += 2) {
+        d = RD16(q);
+        if (idx[i] >= d) bas_error(E_BS);
+        off = off * d + idx[i];
+    }
+    return q + 4 * off;
+}
+
+/* Parses a variable at tp; returns its 4-byte value. A simple variable
+   that does not exist yet reads as 0 or "" and is created only when
+   create is set, so reading never moves the variables. */
+uint8_t *var_ref(uint8_t create) {
+    uint8_t n1 = skip_sp(), n2 = 0, c;
+    uint8_t *p, *end;
+    if (!is_letter(n1)) bas_error(E_SN);
+    tp++;
+    c = *tp;
+    if (is_letter(c) || is_digit(c)) {
+        n2 = c;
+        while (is_letter(*tp) || is_digit(*tp)) tp++;
+    }
+    vtype = 0;
+    if (*tp == '$') {
+        n2 |= 0x80;
+        vtype = 1;
+        tp++;
+    } else if (*tp == '%') {
+        tp++;
+    }
+    if (*tp == '(') {
+        c = vtype;
+        p = array_ref(n1, n2);
+        vtype = c;
+        return p;
+    }
+    p = PTR(RAMW(V_PROG_END));
+    end = PTR(RAMW(V_ARR_START));
+    for (; p < end; p += 6)
+        if (p[0] == n1 && p[1] == n2) return p + 2;
+    if (!create) return (uint8_t *)zero_value;
+    mem_room(6);
+    memmove(end + 6, end, RAMW(V_ARR_END) - RAMW(V_ARR_START));
+    RAMW(V_ARR_START) += 6;
+    RAMW(V_ARR_END) += 6;
+    end[0] = n1;
+    end[1] = n2;
+    memset(end + 2, 0, 4);
+    return end + 2;
+}

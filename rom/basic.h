@@ -1,0 +1,294 @@
+/* TARN free system ROM: shared declarations of the BASIC interpreter.
+   The interpreter is plain C so that it builds both for the Z80 (sdcc) and
+   natively for the unit tests; TARN_HOST selects the native build, where
+   the machine's 64 KB are an ordinary array. */
+#ifndef TARN_ROM_BASIC_H
+#define TARN_ROM_BASIC_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* BASIC's numbers: 16-bit integers, to fit the interpreter in 16 KB. */
+typedef int16_t num_t;
+
+#ifdef TARN_HOST
+extern uint8_t vz_mem[65536];
+struct __attribute__((packed)) RomWord {
+    uint16_t v;
+};
+#define PTR(a) (vz_mem + (uint16_t)(a))
+#define ADDR(p) ((uint16_t)((p)-vz_mem))
+#define RAM8(a) (vz_mem[(uint16_t)(a)])
+#define RAMW(a) (((struct RomWord *)(vz_mem + (a)))->v)
+#define IO8(a) (vz_mem[(uint16_t)(a)])
+#define RD16(p) (((struct RomWord *)(p))->v)
+#else
+#define PTR(a) ((uint8_t *)(uint16_t)(a))
+#define ADDR(p) ((uint16_t)(p))
+#define RAM8(a) (*(uint8_t *)(a))
+#define RAMW(a) (*(uint16_t *)(a))
+#define IO8(a) (*(volatile uint8_t *)(a))
+#define RD16(p) (*(uint16_t *)(p))
+#endif
+
+/* RAM variables that software for the machine relies on. */
+#define V_CURSOR 0x7820
+#define V_LATCH 0x783B
+#define V_HOOK 0x787D
+#define V_USR_ADDR 0x788E
+#define V_DEVICE 0x789C
+#define V_STR_START 0x78A0
+#define V_PROG_START 0x78A4
+#define V_MEM_TOP 0x78B1
+#define V_PROG_END 0x78F9
+#define V_ARR_START 0x78FB
+#define V_ARR_END 0x78FD
+#define V_USR_VAL 0x7921
+#define V_INPUT_IDX 0x79E8
+#define V_TICKS 0x78B3
+#define INPUT_BUF 0x79E9
+#define INPUT_MAX 64
+#define CTL_BOTTOM 0x7A2C
+#define CTL_TOP 0x7AE9
+#define PROG_DEFAULT 0x7AE9
+#define STACK_RESERVE 512
+#define VIDEO 0x7000
+#define LATCH 0x6800
+
+/* Tokens (the machine's values). */
+enum {
+    T_END = 0x80,
+    T_FOR,
+    T_RESET,
+    T_SET,
+    T_CLS,
+    T_CMD,
+    T_RANDOM,
+    T_NEXT,
+    T_DATA,
+    T_INPUT,
+    T_DIM,
+    T_READ,
+    T_LET,
+    T_GOTO,
+    T_RUN,
+    T_IF,
+    T_RESTORE,
+    T_GOSUB,
+    T_RETURN,
+    T_REM,
+    T_STOP,
+    T_ELSE,
+    T_COPY,
+    T_COLOR,
+    T_VERIFY,
+    T_DEFINT,
+    T_DEFSNG,
+    T_DEFDBL,
+    T_CRUN,
+    T_MODE,
+    T_SOUND,
+    T_RESUME,
+    T_OUT,
+    T_ON,
+    T_OPEN,
+    T_FIELD,
+    T_GET,
+    T_PUT,
+    T_CLOSE,
+    T_LOAD,
+    T_MERGE,
+    T_NAME,
+    T_KILL,
+    T_LSET,
+    T_RSET,
+    T_SAVE,
+    T_SYSTEM,
+    T_LPRINT,
+    T_DEF,
+    T_POKE,
+    T_PRINT,
+    T_CONT,
+    T_LIST,
+    T_LLIST,
+    T_DELETE,
+    T_AUTO,
+    T_CLEAR,
+    T_CLOAD,
+    T_CSAVE,
+    T_NEW,
+    T_TAB,
+    T_TO,
+    T_FN,
+    T_USING,
+    T_VARPTR,
+    T_USR,
+    T_ERL,
+    T_ERR,
+    T_STRINGS,
+    T_INSTR,
+    T_POINT,
+    T_TIMES,
+    T_MEM,
+    T_INKEYS,
+    T_THEN,
+    T_NOT,
+    T_STEP,
+    T_PLUS,
+    T_MINUS,
+    T_MUL,
+    T_DIV,
+    T_POW,
+    T_AND,
+    T_OR,
+    T_GT,
+    T_EQ,
+    T_LT,
+    T_SGN,
+    T_INT,
+    T_ABS,
+    T_FRE,
+    T_INP,
+    T_POS,
+    T_SQR,
+    T_RND,
+    T_LOG,
+    T_EXP,
+    T_COS,
+    T_SIN,
+    T_TAN,
+    T_ATN,
+    T_PEEK,
+    T_CVI,
+    T_CVS,
+    T_CVD,
+    T_EOF,
+    T_LOC,
+    T_LOF,
+    T_MKIS,
+    T_MKSS,
+    T_MKDS,
+    T_CINT,
+    T_CSNG,
+    T_CDBL,
+    T_FIX,
+    T_LEN,
+    T_STRS,
+    T_VAL,
+    T_ASC,
+    T_CHRS,
+    T_LEFTS,
+    T_RIGHTS,
+    T_MIDS,
+    T_APOS
+};
+#define T_LAST T_APOS
+
+/* Error numbers: index into the message table. */
+enum {
+    E_NF = 0,
+    E_SN,
+    E_RG,
+    E_OD,
+    E_FC,
+    E_OV,
+    E_OM,
+    E_UL,
+    E_BS,
+    E_DD,
+    E_DZ,
+    E_ID,
+    E_TM,
+    E_OS,
+    E_LS,
+    E_CN,
+    E_TP,
+    E_BREAK
+};
+
+#define is_letter(c) ((c) >= 'A' && (c) <= 'Z')
+#define is_digit(c) ((c) >= '0' && (c) <= '9')
+
+/* bas_token.c */
+uint8_t tok_crunch(uint8_t *buf);
+void tok_list_line(uint8_t *line);
+const char *tok_keyword(uint8_t token);
+
+/* bas_lines.c */
+uint8_t *line_find(uint16_t number, uint8_t *exact);
+void line_store(uint16_t number, uint8_t *text, uint8_t len);
+void prog_new(void);
+void prog_relink(void);
+void vars_clear(void);
+uint8_t *prog_start(void);
+
+/* bas_expr.c */
+extern uint8_t *tp;
+extern uint8_t vtype; /* 0 number, 1 string */
+extern num_t facc;
+extern uint8_t slen;
+extern uint8_t *sptr;
+uint8_t skip_sp(void);
+void expect(uint8_t c);
+void expr(void);
+num_t num_expr(void);
+int16_t int_expr(void);
+uint16_t word_expr(void);
+uint8_t byte_expr(void);
+void str_expr(void);
+int16_t to_int(num_t v);
+uint8_t *var_ref(uint8_t create);
+extern uint8_t dim_mode;
+extern uint8_t *str_ptr;
+extern uint8_t *str_temp;
+uint8_t *str_alloc(uint8_t len);
+void str_gc(void);
+void str_assign(uint8_t *desc);
+uint8_t num_parse(uint8_t *p, num_t *out);
+void num_format(num_t v, char *out);
+uint16_t line_number(void);
+void rnd_seed(void);
+
+/* bas_stmt.c */
+extern uint16_t cur_line;
+uint8_t bas_command(void);
+void bas_reset_state(void);
+void bas_error(uint8_t code);
+void out_char(uint8_t c);
+void out_str(const char *s);
+void out_num(uint16_t n);
+void out_crlf(void);
+extern uint8_t out_col;
+
+/* Machine side, implemented in screen.c, keyboard.c, machine.c and the
+   start-up assembly (or by the test harness natively). */
+void con_putc(uint8_t c); /* screen, keeps the column in out_col */
+uint8_t con_column(void);
+void con_cls(void);
+void con_scroll(void);
+uint8_t con_code(uint8_t c);
+uint8_t key_get(void);       /* non-blocking, 0 when none */
+uint8_t key_break(void);     /* BREAK held */
+uint8_t edit_line(void);     /* into INPUT_BUF; 1 when BREAK ended it */
+uint8_t prn_putc(uint8_t c); /* 1 when BREAK interrupted */
+uint8_t io_in(uint8_t port);
+void io_out(uint8_t port, uint8_t value);
+uint16_t usr_call(uint16_t addr);
+void sound_note(uint8_t pitch, uint8_t duration);
+void gfx_mode(uint8_t m);
+void gfx_color(uint8_t fg, uint8_t bg);
+void gfx_plot(uint8_t x, uint8_t y, uint8_t on);
+uint8_t gfx_point(uint8_t x, uint8_t y);
+uint8_t tape_save(uint8_t *name, uint8_t *data, uint16_t len);
+uint8_t tape_load(uint8_t *name, uint8_t *data, uint16_t max, uint16_t *len);
+void irq_off(void);
+void irq_on(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,51 @@
+/* The 32 x 16 text screen at 0x7000 and its cursor at 0x7820. */
+#include <string.h>
+
+#include "basic.h"
+
+#define SCREEN_END (VIDEO + 512)
+
+void con_cls(void) {
+    memset(PTR(VIDEO), 0x20, 512);
+    RAMW(V_CURSOR) = VIDEO;
+}
+
+uint8_t con_column(void) {
+    return RAMW(V_CURSOR) & 31;
+}
+
+/* Screen code of a character: letters and @[\]^_ are 0x00-0x1F, lower
+   case shows as upper case, semigraphics (0x80 up) go through. */
+uint8_t con_code(uint8_t c) {
+    if (c >= 0x80) return c;
+    if (c >= 0x60) return c - 0x60;
+    if (c >= 0x40) return c - 0x40;
+    return c;
+}
+
+void con_scroll(void) {
+    memmove(PTR(VIDEO), PTR(VIDEO + 32), 512 - 32);
+    memset(PTR(SCREEN_END - 32), 0x20, 32);
+}
+
+void con_putc(uint8_t c) {
+    uint16_t cur = RAMW(V_CURSOR);
+    if (cur < VIDEO || cur >= SCREEN_END) cur = VIDEO;
+    if (c == 0x0D) {
+        cur = (cur & ~31) + 32;
+    } else if (c == 0x08) {
+        if (cur > VIDEO) cur--;
+        RAM8(cur) = 0x20;
+    } else if (c == 0x0C) {
+        con_cls();
+        return;
+    } else if (c >= 0x20) {
+        RAM8(cur) = con_code(c);
+        cur++;
+    }
+    if (cur >= SCREEN_END) {
+        con_scroll();
+        cur -= 32;
+    }
+    RAMW(V_CURSOR) = cur;
+}

@@ -1,0 +1,184 @@
+// Links the ROM's object files into the 16 KB image. The published entry
+// points sit at fixed addresses, so the C code has to go into the gaps
+// between them: a first link measures every code area, the areas are
+// then placed largest first into the smallest gap that holds them, and a
+// second link puts them there. The result is checked for bytes written
+// twice or outside the ROM before it is written out.
+//
+// usage: tarn_rom_pack SDCC OUT_DIR OUT_BIN OBJECT...
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int ROM_SIZE = 16384;
+constexpr const char *DATA_LOC = "0x7923";
+constexpr const char *TRIAL_CODE_LOC = "0x4000";
+
+struct Area {
+    std::string name;
+    int size = 0;
+    int address = -1;
+};
+
+struct Gap {
+    int start, end; // [start, end)
+};
+
+bool run(const std::string &cmd) {
+    return std::system(cmd.c_str()) == 0;
+}
+
+std::string link_command(const std::string &sdcc, const std::string &ihx,
+                         const std::vector<std::string> &objs, const std::vector<Area> &placed) {
+    std::ostringstream c;
+    c << sdcc << " -mz80 --no-std-crt0 --code-loc " << TRIAL_CODE_LOC << " --data-loc " << DATA_LOC;
+    for (const Area &a : placed) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, " -Wl-b%s=0x%04X", a.name.c_str(), a.address);
+        c << buf;
+    }
+    c << " -o " << ihx;
+    for (const std::string &o : objs) c << " " << o;
+    return c.str();
+}
+
+// Code areas and their sizes from the linker's map file.
+std::vector<Area> read_areas(const std::string &map) {
+    std::vector<Area> areas;
+    std::ifstream in(map);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream s(line);
+        std::string name, addr, size, eq;
+        if (!(s >> name >> addr >> size >> eq) || eq != "=" || name.empty() || name[0] != '_')
+            continue;
+        if (line.find("(REL") == std::string::npos) continue;
+        Area a;
+        a.name = name;
+        a.size = static_cast<int>(std::strtol(size.c_str(), nullptr, 16));
+        if (name == "_DATA") continue;
+        areas.push_back(a);
+    }
+    return areas;
+}
+
+// Reads an Intel hex file into mem; marks used bytes; false on a byte
+// written twice, outside the ROM or a bad record.
+bool read_ihx(const std::string &path, std::vector<int> &mem, bool rom_only, std::string &error) {
+    std::ifstream in(path);
+    std::string line;
+    mem.assign(65536, -1);
+    while (std::getline(in, line)) {
+        if (line.size() < 11 || line[0] != ':') continue;
+        auto byte = [&](size_t i) {
+            return static_cast<int>(std::strtol(line.substr(1 + 2 * i, 2).c_str(), nullptr, 16));
+        };
+        int n = byte(0), addr = byte(1) << 8 | byte(2), type = byte(3);
+        if (type != 0) continue;
+        if (line.size() < static_cast<size_t>(11 + 2 * n)) {
+            error = "short record";
+            return false;
+        }
+        for (int i = 0; i < n; i++) {
+            int a = addr + i;
+            if (a > 0xFFFF || (rom_only && a >= ROM_SIZE)) {
+                char buf[64];
+                std::snprintf(buf, sizeof buf, "byte outside the ROM at 0x%04X", a);
+                error = buf;
+                return false;
+            }
+            if (mem[a] >= 0) {
+                char buf[64];
+                std::snprintf(buf, sizeof buf, "two areas overlap at 0x%04X", a);
+                error = buf;
+                return false;
+            }
+            mem[a] = byte(4 + i);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 5) {
+        std::cerr << "usage: tarn_rom_pack SDCC OUT_DIR OUT_BIN OBJECT...\n";
+        return 2;
+    }
+    std::string sdcc = argv[1], dir = argv[2], out = argv[3];
+    std::vector<std::string> objs(argv + 4, argv + argc);
+
+    // First link: sizes, and the fixed bytes below 0x4000.
+    std::string trial = dir + "/trial.ihx";
+    if (!run(link_command(sdcc, trial, objs, {}))) return 1;
+    std::vector<Area> areas = read_areas(dir + "/trial.map");
+    std::vector<int> mem;
+    std::string error;
+    if (!read_ihx(trial, mem, false, error)) {
+        std::cerr << "rom_pack: " << error << "\n";
+        return 1;
+    }
+    std::vector<Gap> gaps;
+    for (int a = 0; a < ROM_SIZE;) {
+        if (mem[a] >= 0) {
+            a++;
+            continue;
+        }
+        int b = a;
+        while (b < ROM_SIZE && mem[b] < 0) b++;
+        gaps.push_back({a, b});
+        a = b;
+    }
+
+    std::vector<Area> placed;
+    std::sort(areas.begin(), areas.end(), [](const Area &x, const Area &y) {
+        return x.size > y.size || (x.size == y.size && x.name < y.name);
+    });
+    for (Area &a : areas) {
+        if (a.size == 0) continue;
+        Gap *best = nullptr;
+        for (Gap &g : gaps)
+            if (g.end - g.start >= a.size && (!best || g.end - g.start < best->end - best->start))
+                best = &g;
+        if (!best) {
+            int free_bytes = 0;
+            for (const Gap &g : gaps) free_bytes += g.end - g.start;
+            std::cerr << "rom_pack: no room for " << a.name << " (" << a.size << " bytes; "
+                      << free_bytes << " bytes free in " << gaps.size() << " gaps)\n";
+            return 1;
+        }
+        a.address = best->start;
+        best->start += a.size;
+        placed.push_back(a);
+    }
+
+    std::string final_ihx = dir + "/tarnrom.ihx";
+    if (!run(link_command(sdcc, final_ihx, objs, placed))) return 1;
+    if (!read_ihx(final_ihx, mem, true, error)) {
+        std::cerr << "rom_pack: " << error << "\n";
+        return 1;
+    }
+    int used = 0;
+    std::vector<unsigned char> image(ROM_SIZE, 0xFF);
+    for (int a = 0; a < ROM_SIZE; a++)
+        if (mem[a] >= 0) {
+            image[a] = static_cast<unsigned char>(mem[a]);
+            used++;
+        }
+    std::ofstream bin(out, std::ios::binary);
+    bin.write(reinterpret_cast<const char *>(image.data()), ROM_SIZE);
+    if (!bin) {
+        std::cerr << "rom_pack: cannot write " << out << "\n";
+        return 1;
+    }
+    std::cout << "rom_pack: " << used << " of " << ROM_SIZE << " bytes used\n";
+    return 0;
+}

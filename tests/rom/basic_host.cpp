@@ -1,0 +1,110 @@
+// The machine side of the interpreter for the native tests: output into
+// a string, scripted input lines, a fake printer and cassette.
+#include "tests/rom/basic_host.h"
+
+#include <cstring>
+
+uint8_t vz_mem[65536];
+BasicHost basic_host;
+
+extern "C" {
+
+void con_putc(uint8_t c) {
+    basic_host.screen += c == 0x0D ? '\n' : static_cast<char>(c);
+    if (c == 0x0D)
+        basic_host.column = 0;
+    else
+        basic_host.column++;
+}
+uint8_t con_column(void) {
+    return basic_host.column;
+}
+void con_cls(void) {
+    basic_host.screen += "<CLS>";
+}
+uint8_t key_get(void) {
+    if (basic_host.keys.empty()) return 0;
+    uint8_t k = static_cast<uint8_t>(basic_host.keys[0]);
+    basic_host.keys.erase(0, 1);
+    return k;
+}
+uint8_t key_break(void) {
+    return basic_host.break_after >= 0 && basic_host.break_after-- == 0;
+}
+uint8_t edit_line(void) {
+    if (basic_host.input.empty()) return 1;
+    std::string line = basic_host.input.front();
+    basic_host.input.erase(basic_host.input.begin());
+    basic_host.screen += line + "\n";
+    basic_host.column = 0;
+    std::memcpy(vz_mem + INPUT_BUF, line.c_str(), line.size() + 1);
+    return 0;
+}
+uint8_t prn_putc(uint8_t c) {
+    basic_host.printed += static_cast<char>(c);
+    return 0;
+}
+uint8_t io_in(uint8_t port) {
+    return static_cast<uint8_t>(port + 1);
+}
+void io_out(uint8_t port, uint8_t value) {
+    basic_host.ports.push_back({port, value});
+}
+uint16_t usr_call(uint16_t addr) {
+    basic_host.usr_address = addr;
+    uint16_t v = vz_mem[V_USR_VAL] | vz_mem[V_USR_VAL + 1] << 8;
+    v = static_cast<uint16_t>(v * 2);
+    vz_mem[V_USR_VAL] = static_cast<uint8_t>(v);
+    vz_mem[V_USR_VAL + 1] = static_cast<uint8_t>(v >> 8);
+    return v;
+}
+void sound_note(uint8_t pitch, uint8_t duration) {
+    basic_host.notes.push_back({pitch, duration});
+}
+void gfx_mode(uint8_t m) {
+    basic_host.mode = m;
+}
+void gfx_color(uint8_t fg, uint8_t bg) {
+    basic_host.color = {fg, bg};
+}
+void gfx_plot(uint8_t x, uint8_t y, uint8_t on) {
+    basic_host.pixels[y * 128 + x] = on;
+}
+uint8_t gfx_point(uint8_t x, uint8_t y) {
+    return basic_host.pixels[y * 128 + x];
+}
+uint8_t tape_save(uint8_t *name, uint8_t *data, uint16_t len) {
+    basic_host.tape_name.assign(reinterpret_cast<char *>(name), 16);
+    basic_host.tape.assign(data, data + len);
+    return 0;
+}
+uint8_t tape_load(uint8_t *, uint8_t *data, uint16_t max, uint16_t *len) {
+    if (basic_host.tape.empty() || basic_host.tape.size() > max) return 2;
+    std::memcpy(data, basic_host.tape.data(), basic_host.tape.size());
+    *len = static_cast<uint16_t>(basic_host.tape.size());
+    return 0;
+}
+void irq_off(void) {}
+void irq_on(void) {}
+}
+
+void basic_host_reset(uint16_t memory_top) {
+    std::memset(vz_mem, 0, sizeof vz_mem);
+    basic_host = BasicHost{};
+    vz_mem[V_MEM_TOP] = static_cast<uint8_t>(memory_top);
+    vz_mem[V_MEM_TOP + 1] = static_cast<uint8_t>(memory_top >> 8);
+    uint16_t str = static_cast<uint16_t>(memory_top - 256);
+    vz_mem[V_STR_START] = static_cast<uint8_t>(str);
+    vz_mem[V_STR_START + 1] = static_cast<uint8_t>(str >> 8);
+    vz_mem[V_PROG_START] = PROG_DEFAULT & 0xFF;
+    vz_mem[V_PROG_START + 1] = PROG_DEFAULT >> 8;
+    prog_new();
+    bas_reset_state();
+}
+
+std::string basic_host_run(const std::string &line) {
+    basic_host.screen.clear();
+    std::memcpy(vz_mem + INPUT_BUF, line.c_str(), line.size() + 1);
+    bas_command();
+    return basic_host.screen;
+}
