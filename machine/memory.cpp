@@ -35,17 +35,19 @@ inline void store_if_fitted(uint16_t address, uint8_t value) {
 
 } // namespace
 
-uint8_t mem_read(uint16_t address) {
+namespace {
+
+// Everything but plain ROM and RAM reads: kept out of line so that the
+// common case stays small enough to inline into the processor.
+[[gnu::noinline]] uint8_t mem_read_special(uint16_t address) {
     // Nothing fitted above the top answers 0x7F, whatever the area beneath.
     if (address > config.memory_top) return 0x7F;
-    if (static_cast<uint16_t>(address - LATCH_AREA_START) < VIDEO_END - LATCH_AREA_START) {
-        if (address < VIDEO_START) return keyboard_area_read(address);
-        if (config.extended_gfx > 0) return ext_video_cell(address);
-    }
+    if (address < VIDEO_START) return keyboard_area_read(address);
+    if (config.extended_gfx > 0) return ext_video_cell(address);
     return main_memory.bytes[address];
 }
 
-void mem_write(uint16_t address, uint8_t value) {
+[[gnu::noinline]] void mem_write_special(uint16_t address, uint8_t value) {
     if (address == GERMAN_MODE_ADDRESS && config.extended_gfx == 2) {
         // The German board snoops the BASIC latch copy: bit 3 switches to
         // mode 7, and only a reset takes it back.
@@ -73,6 +75,24 @@ void mem_write(uint16_t address, uint8_t value) {
     }
     store_if_fitted(address, value);
     if (address < VIDEO_START) latch_write(value);
+}
+
+} // namespace
+
+uint8_t mem_read(uint16_t address) {
+    if (static_cast<uint16_t>(address - LATCH_AREA_START) < VIDEO_END - LATCH_AREA_START ||
+        address > config.memory_top)
+        return mem_read_special(address);
+    return main_memory.bytes[address];
+}
+
+void mem_write(uint16_t address, uint8_t value) {
+    // Plain RAM: above video memory, below the top, not the German register.
+    if (address >= VIDEO_END && address <= config.memory_top && address != GERMAN_MODE_ADDRESS) {
+        main_memory.bytes[address] = value;
+        return;
+    }
+    mem_write_special(address, value);
 }
 
 void memory_bank_select(uint8_t value) {

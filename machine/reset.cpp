@@ -40,6 +40,7 @@ void machine_reset() {
     video_timing.interrupt_line = 256 + 2 * extra;
     video_timing.lines_per_frame = 262 + 2 * extra;
     scanline = 0;
+    clock_resync();
     ext_gfx_register = 8;
     // The processor reset loads the budget from cycles_per_frame set above.
     cpu_reset(&cpu);

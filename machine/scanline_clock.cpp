@@ -2,6 +2,9 @@
 // speaker samples and cassette input.
 #include "machine/scanline_clock.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "config/config.h"
 #include "media/cassette.h"
 #include "shell/shell_state.h"
@@ -18,8 +21,12 @@ int sample_cycles;
 
 namespace {
 
-// Kept out of line: the hook's common case is only the accumulation.
-[[gnu::noinline]] void scanlines_advance(CpuState *cpu) {
+// The counter value below which the next line or sample falls due, and the
+// full call it was worked out at. INT_MAX forces the next call to be full.
+int hook_event_countdown = INT_MAX;
+int hook_event_base;
+
+void scanlines_advance(CpuState *cpu) {
     do {
         video_render_line();
         if (++scanline == video_timing.lines_per_frame) scanline = 0;
@@ -28,7 +35,7 @@ namespace {
     } while (line_cycles > CYCLES_PER_SCANLINE);
 }
 
-[[gnu::noinline]] void samples_append() {
+void samples_append() {
     do {
         sound_ring_append(speaker_level);
         sample_cycles -= CYCLES_PER_SAMPLE;
@@ -36,13 +43,12 @@ namespace {
     } while (sample_cycles > CYCLES_PER_SAMPLE);
 }
 
-} // namespace
-
-void cpu_budget_hook(CpuState *cpu) {
-    int countdown = cpu->cycles_left;
+// Everything since the last full call, then where the next event falls.
+[[gnu::noinline]] void hook_catch_up(CpuState *cpu, int countdown) {
+    int last = hook_last_countdown;
     // A higher counter than last time means the frame run reloaded it.
-    if (countdown > hook_last_countdown) hook_last_countdown += cpu->cycles_per_frame;
-    int elapsed = hook_last_countdown - countdown;
+    if (countdown > last) last += cpu->cycles_per_frame;
+    int elapsed = last - countdown;
     line_cycles += elapsed;
     sample_cycles += elapsed;
     if (line_cycles > CYCLES_PER_SCANLINE) scanlines_advance(cpu);
@@ -51,6 +57,26 @@ void cpu_budget_hook(CpuState *cpu) {
     if (sample_cycles > CYCLES_PER_SAMPLE) samples_append();
     if (cassette_playing) cassette_tick(elapsed);
     hook_last_countdown = countdown;
+    int slack = std::min(CYCLES_PER_SCANLINE - line_cycles, CYCLES_PER_SAMPLE - sample_cycles);
+    hook_event_countdown = countdown - slack;
+    hook_event_base = countdown;
+}
+
+} // namespace
+
+void cpu_budget_hook(CpuState *cpu) {
+    int countdown = cpu->cycles_left;
+    // Common case: no line or sample due yet, no reload of the counter, no
+    // cassette running. Nothing is stored: the cycles stay counted from the
+    // last full call, which sees them all at once.
+    if (countdown >= hook_event_countdown && countdown <= hook_last_countdown &&
+        hook_last_countdown == hook_event_base && !(cassette_playing | cassette_recording))
+        return;
+    hook_catch_up(cpu, countdown);
+}
+
+void clock_resync() {
+    hook_event_countdown = INT_MAX;
 }
 
 void cpu_trap_hook(CpuState *) {}

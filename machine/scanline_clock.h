@@ -24,10 +24,16 @@ extern VideoTiming video_timing;
 extern int scanline;
 extern uint8_t speaker_level;
 
-// Hook accumulators, carried across frames and resets.
+// Hook accumulators, carried across frames and resets. The hook brings
+// them up to date only when a line or sample falls due (or a cassette runs),
+// so between such calls they lag behind the processor.
 extern int hook_last_countdown;
 extern int line_cycles;
 extern int sample_cycles;
+
+// Makes the next hook call a full one; call it after changing the
+// accumulators, scanline or timing from outside the hook.
+void clock_resync();
 
 void cpu_budget_hook(CpuState *cpu);
 void cpu_trap_hook(CpuState *cpu);

@@ -52,6 +52,7 @@ inline void machine_state_clear() {
     cpu.cycles_per_frame = 71590;
     cpu.cycles_left = 71590;
     hook_last_countdown = 71590;
+    clock_resync();
 }
 
 // A fresh folder made current for the test's lifetime.

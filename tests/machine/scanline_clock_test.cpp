@@ -19,11 +19,14 @@ class ScanlineClockTest : public ::testing::Test {
 TEST_F(ScanlineClockTest, ALineEndsOnlyOnceMoreThan228CyclesGathered) {
     step(200);
     step(28);
-    EXPECT_EQ(line_cycles, 228);
     EXPECT_EQ(scanline, 0);
     step(4);
     EXPECT_EQ(scanline, 1);
-    EXPECT_EQ(line_cycles, 4);
+    // 4 cycles stayed gathered: 224 more make 228, one more ends the line.
+    step(224);
+    EXPECT_EQ(scanline, 1);
+    step(1);
+    EXPECT_EQ(scanline, 2);
 }
 
 TEST_F(ScanlineClockTest, AVideoFrameIs71136CyclesOfFourCycleSteps) {
@@ -37,6 +40,7 @@ TEST_F(ScanlineClockTest, AVideoFrameIs71136CyclesOfFourCycleSteps) {
 TEST_F(ScanlineClockTest, ScanlineWrapsAtLinesPerFrame) {
     video_timing = VideoTiming{13, 0, 25, 192, 26, 230, 256, 262};
     scanline = 261;
+    clock_resync();
     step(229);
     EXPECT_EQ(scanline, 0);
 }
@@ -50,9 +54,13 @@ TEST_F(ScanlineClockTest, ASampleNeedsMoreThan163Cycles) {
     speaker_level = 0x5A;
     step(170);
     EXPECT_EQ(samples_written(), 1);
-    EXPECT_EQ(sample_cycles, 7);
     EXPECT_EQ(frame_sample_count, 1);
     EXPECT_EQ(sound_ring.samples[0], 0x5A);
+    // 7 cycles stayed gathered.
+    step(156);
+    EXPECT_EQ(samples_written(), 1);
+    step(1);
+    EXPECT_EQ(samples_written(), 2);
 }
 
 TEST_F(ScanlineClockTest, AFrameRunMakes439Samples) {
@@ -65,19 +73,30 @@ TEST_F(ScanlineClockTest, AFrameRunMakes439Samples) {
 TEST_F(ScanlineClockTest, BudgetReloadCountsOnlyTheInstruction) {
     cpu.cycles_left = 3;
     hook_last_countdown = 3;
-    step(7); // the run ends at -4
-    EXPECT_EQ(line_cycles, 7);
+    clock_resync();
+    step(7);                                 // the run ends at -4
     cpu.cycles_left += cpu.cycles_per_frame; // the frame run reloads it
     step(10);
-    EXPECT_EQ(line_cycles, 17);
-    EXPECT_EQ(sample_cycles, 17);
-    EXPECT_EQ(hook_last_countdown, cpu.cycles_per_frame - 14);
+    EXPECT_EQ(scanline, 0);
+    EXPECT_EQ(samples_written(), 0);
+    // 17 cycles so far: 147 more make the first sample, 65 more the line.
+    step(146);
+    EXPECT_EQ(samples_written(), 0);
+    step(1);
+    EXPECT_EQ(samples_written(), 1);
+    step(64);
+    EXPECT_EQ(scanline, 0);
+    step(1);
+    EXPECT_EQ(scanline, 1);
 }
 
 TEST_F(ScanlineClockTest, FirstCallAfterProgramStartCountsTheFirstInstruction) {
     hook_last_countdown = 0;
     step(11);
-    EXPECT_EQ(line_cycles, 11);
+    step(217);
+    EXPECT_EQ(scanline, 0);
+    step(1);
+    EXPECT_EQ(scanline, 1);
 }
 
 TEST_F(ScanlineClockTest, HaltCatchesUpTheRestOfTheBudget) {
