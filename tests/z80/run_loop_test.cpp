@@ -78,6 +78,16 @@ TEST_F(RunLoop, CostIsChargedBeforeTheInstructionsBusCalls) {
     EXPECT_EQ(test_bus.log[5].cycles_left, 80);
 }
 
+TEST_F(RunLoop, DjnzLoopEnteredWithZeroTurns256Times) {
+    load(0x1000, {0x10, 0xFE}); // DJNZ to itself
+    cpu.cycles_left = 100000;
+    int steps = 0;
+    while (cpu_execute(&cpu) != 0x1002 && steps < 1000) ++steps;
+    EXPECT_EQ(steps + 1, 256);
+    EXPECT_EQ(cpu.b, 0);
+    EXPECT_EQ(100000 - cpu.cycles_left, 255 * 13 + 8);
+}
+
 TEST_F(RunLoop, HaltGivesUpTheBudgetAndSitsOnTheOpcode) {
     load(0x4000, {0x76});
     cpu.cycles_left = 500;
