@@ -262,7 +262,9 @@ static void function(uint8_t t) {
             l = l - start + 1;
             if (cnt < l) l = cnt;
         }
+        expect(')');
         str_result(p + start - 1, l);
+        return;
     } else {
         expr();
         if (t == T_FRE) {

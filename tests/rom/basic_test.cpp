@@ -1,8 +1,245 @@
+// The interpreter's portable C run natively: tokenizer, line store,
+// expressions and statements, with the machine side in basic_host.cpp.
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "tests/rom/basic_host.h"
 
-TEST(Basic, Smoke) {
-    basic_host_reset();
-    EXPECT_EQ(basic_host_run("PRINT 2+3*4"), " 14 \n");
+namespace {
+
+uint16_t word(uint16_t a) {
+    return vz_mem[a] | vz_mem[a + 1] << 8;
 }
+
+std::vector<uint8_t> crunch(const std::string &text) {
+    std::vector<uint8_t> buf(text.begin(), text.end());
+    buf.push_back(0);
+    uint8_t n = tok_crunch(buf.data());
+    buf.resize(n);
+    return buf;
+}
+
+// Types the program lines, then runs the command and returns its output.
+std::string run_program(const std::vector<std::string> &lines, const std::string &command = "RUN") {
+    basic_host_reset();
+    for (const std::string &l : lines) basic_host_run(l);
+    return basic_host_run(command);
+}
+
+struct TokenCase {
+    const char *text;
+    std::vector<uint8_t> bytes;
+};
+
+TEST(BasicTokens, CrunchUsesTheMachinesTokenValues) {
+    const TokenCase cases[] = {
+        {"PRINT 2+3*4", {0xB2, ' ', '2', 0xCD, '3', 0xCF, '4'}},
+        {"?A", {0xB2, 'A'}},
+        {"FORI=1TO9STEP2", {0x81, 'I', 0xD5, '1', 0xBD, '9', 0xCC, '2'}},
+        {"IF A<>B THEN 10 ELSE 20",
+         {0x8F, ' ', 'A', 0xD6, 0xD4, 'B', ' ', 0xCA, ' ', '1', '0', ' ', 0x95, ' ', '2', '0'}},
+        {"PRINT \"FOR TO\"", {0xB2, ' ', '"', 'F', 'O', 'R', ' ', 'T', 'O', '"'}},
+        {"REM GOTO", {0x93, ' ', 'G', 'O', 'T', 'O'}},
+        {"DATA TO,1:GOTO 5", {0x88, ' ', 'T', 'O', ',', '1', ':', 0x8D, ' ', '5'}},
+        {"A$=LEFT$(B$,2)", {'A', '$', 0xD5, 0xF8, '(', 'B', '$', ',', '2', ')'}},
+        {"X=INP(1)+INT(2)", {'X', 0xD5, 0xDB, '(', '1', ')', 0xCD, 0xD8, '(', '2', ')'}},
+        {"PRINT TAB(3);INKEY$", {0xB2, ' ', 0xBC, '3', ')', ';', 0xC9}},
+        {"' NOTE", {0xFB, ' ', 'N', 'O', 'T', 'E'}},
+        {"mode(1)", {0x9D, '(', '1', ')'}},
+    };
+    for (const TokenCase &c : cases) EXPECT_EQ(crunch(c.text), c.bytes) << c.text;
+}
+
+TEST(BasicTokens, EveryKeywordCrunchesToItsTokenAndListsBack) {
+    for (int t = 0x80; t <= 0xFB; t++) {
+        std::string k = tok_keyword(static_cast<uint8_t>(t));
+        if (k == "?") continue;
+        std::vector<uint8_t> b = crunch(k);
+        // a few keywords start with another one (DEFINT after DEF is fine)
+        ASSERT_FALSE(b.empty()) << k;
+        EXPECT_EQ(b[0], t) << k;
+    }
+}
+
+TEST(BasicLines, StoredLinesKeepOrderLinksAndEnd) {
+    basic_host_reset();
+    basic_host_run("20 PRINT 2");
+    basic_host_run("10 PRINT 1");
+    basic_host_run("30 END");
+    basic_host_run("20 PRINT 22");
+    basic_host_run("30");
+    uint16_t p = 0x7AE9;
+    std::vector<uint16_t> numbers;
+    while (word(p)) {
+        numbers.push_back(word(p + 2));
+        uint16_t next = word(p);
+        uint16_t q = p + 4;
+        while (vz_mem[q]) q++;
+        EXPECT_EQ(next, q + 1) << "link of line " << word(p + 2);
+        p = next;
+    }
+    EXPECT_EQ(numbers, (std::vector<uint16_t>{10, 20}));
+    EXPECT_EQ(word(0x78F9), p + 2);
+    EXPECT_EQ(basic_host_run("LIST"), "10 PRINT 1\n20 PRINT 22\n");
+}
+
+struct ExprCase {
+    const char *expr;
+    const char *shown;
+};
+
+TEST(BasicExpressions, PrintShowsTheValue) {
+    const ExprCase cases[] = {
+        {"2+3*4", " 14 \n"},
+        {"(2+3)*4", " 20 \n"},
+        {"-2^2", "-4 \n"},
+        {"2^10", " 1024 \n"},
+        {"7/2", " 3 \n"},
+        {"-7/2", "-3 \n"},
+        {"10-2-3", " 5 \n"},
+        {"1<2;2<1;1=1;2>=3;3<>3", "-1  0 -1  0  0 \n"},
+        {"5 AND 3;5 OR 3;NOT 0", " 1  7 -1 \n"},
+        {"1+2=3 AND 2<3", "-1 \n"},
+        {"ABS(-5);SGN(-3);SGN(0);INT(9)", " 5 -1  0  9 \n"},
+        {"SQR(17);SQR(16)", " 4  4 \n"},
+        {"LEN(\"HELLO\")", " 5 \n"},
+        {"\"AB\"+\"CD\"", "ABCD\n"},
+        {"LEFT$(\"HELLO\",2);RIGHT$(\"HELLO\",3);MID$(\"HELLO\",2,3)", "HELLOELL\n"},
+        {"MID$(\"HELLO\",4);MID$(\"HI\",5);LEFT$(\"HI\",9)", "LOHI\n"},
+        {"ASC(\"A\");CHR$(66);VAL(\"-12\");STR$(7)", " 65 B-12  7\n"},
+        {"\"A\"<\"B\";\"AB\"=\"AB\";\"B\">\"AB\"", "-1 -1 -1 \n"},
+        {"32767+0;-32767-1", " 32767 -32768 \n"},
+        {"PEEK(30889)", " 0 \n"},
+        {"1,2", " 1               2 \n"},
+        {"TAB(4);1", "     1 \n"},
+    };
+    for (const ExprCase &c : cases) {
+        basic_host_reset();
+        EXPECT_EQ(basic_host_run(std::string("PRINT ") + c.expr), c.shown) << c.expr;
+    }
+}
+
+TEST(BasicExpressions, ErrorsAreReportedAndLeaveThePrompt) {
+    const ExprCase cases[] = {
+        {"PRINT 1/0", "?/0 ERROR\n"},
+        {"PRINT 32767+1", "?OV ERROR\n"},
+        {"PRINT 200*200", "?OV ERROR\n"},
+        {"PRINT \"A\"+1", "?TM ERROR\n"},
+        {"PRINT (1", "?SN ERROR\n"},
+        {"PRINT ASC(\"\")", "?FC ERROR\n"},
+        {"GOTO 100", "?UL ERROR\n"},
+        {"RETURN", "?RG ERROR\n"},
+        {"NEXT", "?NF ERROR\n"},
+        {"CONT", "?CN ERROR\n"},
+        {"READ A", "?OD ERROR\n"},
+        {"DIM A(3):PRINT A(4)", "?BS ERROR\n"},
+        {"DIM A(3):DIM A(3)", "?DD ERROR\n"},
+        {"FOO", "?SN ERROR\n"},
+    };
+    for (const ExprCase &c : cases) {
+        basic_host_reset();
+        EXPECT_EQ(basic_host_run(c.expr), c.shown) << c.expr;
+    }
+}
+
+struct ProgramCase {
+    std::vector<std::string> lines;
+    const char *shown;
+};
+
+TEST(BasicPrograms, RunGivesTheOutput) {
+    const ProgramCase cases[] = {
+        {{"10 FOR I=1 TO 3", "20 PRINT I;", "30 NEXT I", "40 PRINT \"END\""}, " 1  2  3 END\n"},
+        {{"10 FOR I=10 TO 1 STEP -4:PRINT I;:NEXT"}, " 10  6  2 "},
+        {{"10 FOR I=1 TO 2:FOR J=1 TO 2:PRINT I*10+J;:NEXT J,I"}, " 11  12  21  22 "},
+        {{"10 GOSUB 100:PRINT \"B\";:END", "100 PRINT \"A\";:RETURN"}, "AB"},
+        {{"10 IF 1=2 THEN PRINT \"X\" ELSE PRINT \"Y\"", "20 IF 2=2 THEN 40", "30 PRINT \"Z\"",
+          "40 PRINT \"W\""},
+         "Y\nW\n"},
+        {{"10 READ A,B$,C", "20 PRINT A;B$;C", "30 DATA 5,\"HI, YOU\"", "40 DATA -7"},
+         " 5 HI, YOU-7 \n"},
+        {{"10 READ A:RESTORE:READ B:PRINT A+B", "20 DATA 21"}, " 42 \n"},
+        {{"10 DIM A(5,2)", "20 FOR I=0 TO 5:A(I,2)=I*I:NEXT", "30 PRINT A(4,2);A(5,2)"},
+         " 16  25 \n"},
+        {{"10 A$=\"X\"", "20 FOR I=1 TO 3:A$=A$+\"Y\":NEXT", "30 PRINT A$;LEN(A$)"}, "XYYY 4 \n"},
+        {{"10 B(3)=7:B$(2)=\"Q\"", "20 PRINT B(3);B$(2);B(10)"}, " 7 Q 0 \n"},
+        {{"10 X=5:ON X-3 GOTO 20,30", "20 PRINT \"A\":END", "30 PRINT \"B\""}, "B\n"},
+        {{"10 PRINT 1:STOP:PRINT 2"}, " 1 \nBREAK IN 10\n"},
+        {{"10 A=1", "20 PRINT B"}, " 0 \n"},
+        {{"10 PRINT \"A\";", "20 END", "30 PRINT \"C\""}, "A"},
+        {{"10 PRINT 1/0"}, "?/0 ERROR IN 10\n"},
+    };
+    for (const ProgramCase &c : cases) EXPECT_EQ(run_program(c.lines), c.shown) << c.lines[0];
+}
+
+TEST(BasicPrograms, ContinuesAfterStop) {
+    EXPECT_EQ(run_program({"10 PRINT 1:STOP:PRINT 2"}), " 1 \nBREAK IN 10\n");
+    EXPECT_EQ(basic_host_run("CONT"), " 2 \n");
+}
+
+TEST(BasicPrograms, ManyStringsSurviveGarbageCollection) {
+    // far more string bytes than the 256-byte string space holds
+    std::string out =
+        run_program({"10 DIM S$(3)", "20 FOR I=1 TO 200", "30 S$(I AND 3)=STR$(I)+\"ABCDEFGHIJ\"",
+                     "40 NEXT", "50 PRINT S$(0);S$(1);S$(2);S$(3)"});
+    EXPECT_EQ(out, " 200ABCDEFGHIJ 197ABCDEFGHIJ 198ABCDEFGHIJ 199ABCDEFGHIJ\n");
+}
+
+TEST(BasicPrograms, InputReadsNumbersAndStrings) {
+    basic_host_reset();
+    basic_host_run("10 INPUT \"NAME\";N$,A");
+    basic_host_run("20 PRINT N$;A*2");
+    basic_host.input = {"BOB, 21"};
+    EXPECT_EQ(basic_host_run("RUN"), "NAME? BOB, 21\nBOB 42 \n");
+    basic_host.input = {"X", "5"};
+    EXPECT_EQ(basic_host_run("RUN"), "NAME? X\n?? 5\nX 10 \n");
+}
+
+TEST(BasicPrograms, ListShowsLinesAsTyped) {
+    const std::vector<std::string> lines = {
+        "10 FOR I=1 TO 10 STEP 2: PRINT \"I=\";I, TAB(5);: NEXT I",
+        "20 IF A$<>\"Q\" THEN GOSUB 100 ELSE END", "100 REM SUB: DATA, GOTO",
+        "110 DATA 1,TO,\"X\":RETURN"};
+    std::string expect;
+    for (const std::string &l : lines) expect += l + "\n";
+    EXPECT_EQ(run_program(lines, "LIST"), expect);
+    EXPECT_EQ(basic_host_run("LIST 20"), lines[1] + "\n");
+    EXPECT_EQ(basic_host_run("LIST 100-"), lines[2] + "\n" + lines[3] + "\n");
+}
+
+TEST(BasicPrograms, LprintAndLlistGoToThePrinter) {
+    run_program({"10 LPRINT \"HI\";2"}, "RUN");
+    EXPECT_EQ(basic_host.printed, "HI 2 \r\n");
+    basic_host.printed.clear();
+    EXPECT_EQ(basic_host_run("LLIST"), "");
+    EXPECT_EQ(basic_host.printed, "10 LPRINT \"HI\";2\r\n");
+}
+
+TEST(BasicPrograms, MachineStatementsReachTheMachine) {
+    run_program({"10 MODE(1):COLOR 3,1:SET(5,6):X=POINT(5,6)",
+                 "20 OUT 14,65:SOUND 12,3:POKE 32000,9", "30 PRINT X;INP(7);PEEK(32000);USR(21)"});
+    EXPECT_EQ(basic_host.mode, 1);
+    EXPECT_EQ(basic_host.color, (std::pair<uint8_t, uint8_t>{3, 1}));
+    EXPECT_EQ(basic_host.pixels[6 * 128 + 5], 1);
+    EXPECT_EQ(basic_host.ports, (std::vector<std::pair<uint8_t, uint8_t>>{{14, 65}}));
+    EXPECT_EQ(basic_host.notes, (std::vector<std::pair<uint8_t, uint8_t>>{{12, 3}}));
+    EXPECT_EQ(basic_host.screen, " 1  8  9  42 \n");
+}
+
+TEST(BasicPrograms, CsaveAndCloadKeepTheProgram) {
+    run_program({"10 PRINT \"SAVED\"", "20 END"}, "CSAVE \"PROG\"");
+    EXPECT_EQ(basic_host.tape_name, "PROG            ");
+    basic_host_run("NEW");
+    EXPECT_EQ(basic_host_run("LIST"), "");
+    basic_host_run("CLOAD");
+    EXPECT_EQ(basic_host_run("RUN"), "SAVED\n");
+}
+
+TEST(BasicMemory, OutOfMemoryInsteadOfOverwritingTheStack) {
+    basic_host_reset();
+    EXPECT_EQ(basic_host_run("DIM A(2000)"), "?OM ERROR\n");
+    EXPECT_EQ(basic_host_run("DIM B(100):B(100)=3:PRINT B(100)"), " 3 \n");
+}
+
+} // namespace

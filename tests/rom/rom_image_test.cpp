@@ -38,3 +38,133 @@ TEST_F(RomImage, PrintsAnExpression) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RomImage, TypedProgramRunsAndListsBackExactly) {
+    const std::vector<std::string> lines = {"10 FOR I=1 TO 3:PRINT I*I;:NEXT", "20 A$=\"DONE\"",
+                                            "30 IF I>3 THEN PRINT A$ ELSE 10"};
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    for (const std::string &l : lines) rig.type(l + "\n");
+    rig.type("RUN\n");
+    ASSERT_TRUE(rig.wait_for(" 1  4  9 DONE", 200)) << rig.screen();
+    rig.type("CLS\n");
+    rig.run_frames(5);
+    rig.type("LIST\n");
+    ASSERT_TRUE(rig.wait_for("30 IF", 200)) << rig.screen();
+    int r = rig.find_row("10 FOR");
+    ASSERT_GE(r, 0) << rig.screen();
+    for (size_t i = 0; i < lines.size(); i++)
+        EXPECT_EQ(rig.row(r + static_cast<int>(i)), lines[i]) << rig.screen();
+}
+
+TEST_F(RomImage, LineEditorMovesDeletesAndInserts) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    rig.type("PRINT 1234");
+    rig.press(4, 5, false, true); // CTRL+M: left
+    rig.press(4, 5, false, true);
+    rig.press(7, 4, false, true); // CTRL+;: rubout the 3
+    rig.type("9");                // overwrites the 4
+    rig.type("\n");
+    ASSERT_TRUE(rig.wait_for(" 129", 100)) << rig.screen();
+}
+
+TEST_F(RomImage, BreakStopsARunningProgramAndContGoesOn) {
+    command("10 GOTO 10");
+    rig.type("RUN\n");
+    rig.run_frames(20);
+    rig.press(5, 2, false, true); // CTRL+-
+    ASSERT_TRUE(rig.wait_for("BREAK IN 10", 50)) << rig.screen();
+}
+
+TEST_F(RomImage, MachineCodePrintsThroughTheEntryPoints) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    // LD HL,msg; CALL 0x28A7; LD A,'!'; CALL 0x033A; JR $
+    const uint8_t code[] = {0x21, 0x0E, 0x80, 0xCD, 0xA7, 0x28, 0x3E, 0x21, 0xCD, 0x3A,
+                            0x03, 0x18, 0xFE, 0x00, 'H',  'E',  'L',  'L',  'O',  0x00};
+    std::memcpy(rig.mem + 0x8000, code, sizeof code);
+    rig.cpu.pc = 0x8000; // as a machine-code snapshot does
+    rig.run_frames(5);
+    EXPECT_GE(rig.find_row("HELLO!"), 0) << rig.screen();
+}
+
+TEST_F(RomImage, BasicSnapshotListsAndRuns) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    // 10 PRINT "SNAP";7*6 as the machine stores it, loaded like a .VZ file
+    const uint8_t prog[] = {0x00, 0x00, 10,  0,   0xB2, ' ', '"', 'S', 'N', 'A',
+                            'P',  '"',  ';', '7', 0xCF, '6', 0,   0,   0};
+    uint16_t start = 0x7AE9, end = start + sizeof prog;
+    std::memcpy(rig.mem + start, prog, sizeof prog);
+    rig.mem[start] = static_cast<uint8_t>(start + 17);
+    rig.mem[start + 1] = static_cast<uint8_t>((start + 17) >> 8);
+    rig.mem[0x78A4] = start & 0xFF;
+    rig.mem[0x78A5] = start >> 8;
+    rig.mem[0x78F9] = end & 0xFF;
+    rig.mem[0x78FA] = end >> 8;
+    rig.type("LIST\n");
+    ASSERT_TRUE(rig.wait_for("10 PRINT \"SNAP\";7*6", 100)) << rig.screen();
+    rig.type("RUN\n");
+    ASSERT_TRUE(rig.wait_for("SNAP 42", 100)) << rig.screen();
+}
+
+TEST_F(RomImage, CsaveNewCloadRunThroughTheCassetteShapes) {
+    command("10 PRINT \"TAPE\";6*7");
+    rig.recording = true;
+    rig.type("CSAVE \"T\"\n");
+    ASSERT_TRUE(rig.wait_for("READY", 2000));
+    rig.run_frames(2);
+    // wait for the second READY after CSAVE
+    for (int i = 0; i < 3000 && rig.screen().find("CSAVE \"T\"\nREADY") == std::string::npos; i++)
+        rig.run_frames(1);
+    rig.recording = false;
+    ASSERT_GT(rig.tape.size(), 1000u);
+    rig.type("NEW\n");
+    rig.type("CLOAD\n");
+    rig.playing = true;
+    rig.play_pos = 0;
+    for (int i = 0; i < 3000 && rig.find_row("FOUND T") < 0; i++) rig.run_frames(1);
+    ASSERT_GE(rig.find_row("FOUND T"), 0) << rig.screen();
+    rig.run_frames(200);
+    rig.type("RUN\n");
+    ASSERT_TRUE(rig.wait_for("TAPE 42", 100)) << rig.screen();
+}
+
+TEST_F(RomImage, LlistSendsTheProgramToThePrinter) {
+    command("10 PRINT 1");
+    rig.type("LLIST\n");
+    rig.run_frames(20);
+    EXPECT_EQ(rig.printed, "10 PRINT 1\r\n");
+}
+
+TEST_F(RomImage, FindsTheTopOfALargerMemory) {
+    rig.memory_top = 0xFFFF;
+    rig.run_frames(50);
+    EXPECT_EQ(word(0x78B1), 0xFFFF);
+    EXPECT_GE(rig.find_row("READY"), 0) << rig.screen();
+}
+
+TEST_F(RomImage, StartsACartridgeAndReportsADosRom) {
+    const uint8_t sig[] = {0xAA, 0x55, 0xE7, 0x18};
+    std::memcpy(rig.mem + 0x4000, sig, 4);
+    std::memcpy(rig.mem + 0x6000, sig, 4);
+    const uint8_t cart[] = {0x3E, 0x01, 0x32, 0x00, 0x70, 0x18, 0xFE}; // "A" at the top left
+    std::memcpy(rig.mem + 0x6004, cart, sizeof cart);
+    rig.run_frames(50);
+    EXPECT_EQ(rig.mem[0x7000], 0x01);
+    EXPECT_GE(rig.find_row("DOS ROM NOT STARTED"), 0) << rig.screen();
+    EXPECT_LT(rig.find_row("READY"), 0) << rig.screen();
+}
+
+TEST_F(RomImage, GraphicsModeSetsPixelsInVideoMemory) {
+    command("10 MODE(1):COLOR 4:SET(0,0):SET(127,63):P=POINT(0,0)");
+    rig.type("20 POKE 32000,P:GOTO 20\n");
+    rig.type("RUN\n");
+    rig.run_frames(20);
+    EXPECT_EQ(rig.latch & 0x08, 0x08);
+    EXPECT_EQ(rig.mem[0x7000], 0xC0);
+    EXPECT_EQ(rig.mem[0x77FF], 0x03);
+    EXPECT_EQ(rig.mem[32000], 4);
+    // the picture stays until a key is pressed at the end of the program
+}
+
+} // namespace

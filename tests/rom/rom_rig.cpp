@@ -155,6 +155,8 @@ void RomRig::type(const std::string &text) {
             if (p.c == c) k = &p;
         ASSERT_NE(k, nullptr) << "no key for '" << ch << "'";
         press(k->row, k->bit, k->shift, false);
+        // a line takes the interpreter a few frames, as it would a typist
+        if (c == '\n') run_frames(15);
     }
 }
 
