@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::memset(glyph_table.bytes, 0x5A, table);
     font_load(path);
     size_t taken = size < table ? size : table;
-    fuzz_check(std::memcmp(glyph_table.bytes, data, taken) == 0, "font bytes");
+    fuzz_check(taken == 0 || std::memcmp(glyph_table.bytes, data, taken) == 0, "font bytes");
     for (size_t i = taken; i < table; i++)
         fuzz_check(glyph_table.bytes[i] == 0x5A, "rest of the table kept");
     return 0;

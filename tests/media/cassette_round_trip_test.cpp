@@ -1,6 +1,7 @@
 // A tone recorded by a Z80 program through the latch comes back, after the
 // WAV file, as bit 6 of the keyboard read seen by another Z80 program.
 #include "config/config.h"
+#include "machine/latch_ports.h"
 #include "machine/memory.h"
 #include "machine/reset.h"
 #include "media/cassette.h"
@@ -50,7 +51,8 @@ class CassetteRoundTrip : public ScratchDir {
         std::memset(&config, 0, sizeof config);
         config.memory_top = 0xFFFF;
         config.cassette_audio = 1;
-        machine_reset(); // no ROM file here: memory is ours
+        machine_reset();  // no ROM file here: memory is ours
+        output_latch = 0; // the program's first write is then a change
         std::memset(key_matrix.rows, 0xFF, sizeof key_matrix.rows);
     }
     void TearDown() override {
@@ -81,7 +83,10 @@ TEST_F(CassetteRoundTrip, RecordedToneIsReadBackOnBit6) {
     while (at + HIGH_SHORT.size() <= samples.size() &&
            !std::equal(HIGH_SHORT.begin(), HIGH_SHORT.end(), samples.begin() + at))
         at++;
-    ASSERT_LE(at, 39u) << "the first high shape comes after at most one other shape";
+    // The first change may come long after the previous one and write only
+    // silence; the low shape of the second change then precedes the first
+    // high shape.
+    ASSERT_LE(at, 39u + LOW_SHORT.size()) << "too much before the first high shape";
     size_t pairs = 0;
     for (; at + 13 <= samples.size(); at += 13, pairs++) {
         ASSERT_TRUE(std::equal(HIGH_SHORT.begin(), HIGH_SHORT.end(), samples.begin() + at)) << at;

@@ -1,3 +1,4 @@
+#include "config/config.h"
 #include "machine/memory.h"
 #include "machine/reset.h"
 #include "media/snapshot.h"
@@ -85,8 +86,10 @@ TEST_F(Snapshot, ByTypeAndStart) {
         file_write("p.vz", snapshot(c.type, c.start, counting(c.body)));
         ASSERT_EQ(snapshot_load_file("p.vz"), 0) << c.what;
         EXPECT_EQ(cpu.pc, c.pc) << c.what;
-        EXPECT_EQ(std::memcmp(main_memory.bytes + c.start, counting(c.body).data(), c.stored), 0)
-            << c.what;
+        std::vector<uint8_t> want = counting(c.body);
+        want.resize(c.stored);
+        const uint8_t *at = main_memory.bytes + c.start;
+        EXPECT_EQ(std::vector<uint8_t>(at, at + c.stored), want) << c.what;
         if (c.basic) {
             EXPECT_EQ(word_at(0x78A4), c.start) << c.what;
             EXPECT_EQ(word_at(0x78F9), static_cast<uint16_t>(c.start + c.stored)) << c.what;
@@ -101,6 +104,8 @@ TEST_F(Snapshot, MachineCodeRunsFromItsStart) {
     // ld a,42h ; ld (7000h),a ; jr $
     file_write("mc.vz", snapshot(0xF1, 0x8000, {0x3E, 0x42, 0x32, 0x00, 0x70, 0x18, 0xFE}));
     cpu.a = 0;
+    std::memset(&config, 0, sizeof config);
+    config.memory_top = 0xFFFF; // the processor reads through the memory map
     ASSERT_EQ(snapshot_load_file("mc.vz"), 0);
     cpu_execute(&cpu);
     EXPECT_EQ(cpu.a, 0x42);
