@@ -5,9 +5,9 @@
 //
 //   zex_bench [file.com] [max_T-states]
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "z80/bus.h"
