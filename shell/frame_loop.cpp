@@ -11,11 +11,9 @@
 #include "shell/sound_ring.h"
 #include "ui/menu.h"
 
-#include <SDL.h>
-
 namespace {
 
-constexpr uint32_t FRAME_MS = 20;
+int32_t pacing_carry; // microseconds; see frame_pacing_carry
 
 void frame_present() {
     if (menu_active) {
@@ -36,16 +34,23 @@ void frame_top_up_sound() {
         sound_ring_append(speaker_level);
 }
 
-uint32_t frame_pacing_delay(uint32_t t0, uint32_t t1, uint8_t frame_rate_normal) {
+uint32_t frame_pacing_delay(uint64_t t0, uint64_t t1, int32_t carry, uint8_t frame_rate_normal) {
     if (!frame_rate_normal) return 0;
-    // Elapsed time by unsigned difference, which stays right when the tick
-    // counter wraps round during the frame.
-    uint32_t elapsed = t1 - t0;
-    return elapsed < FRAME_MS ? FRAME_MS - elapsed : 0;
+    uint64_t target = uint64_t(FRAME_US - carry);
+    uint64_t elapsed = t1 - t0;
+    return elapsed < target ? uint32_t(target - elapsed) : 0;
+}
+
+int32_t frame_pacing_carry(uint64_t t0, uint64_t t2, int32_t carry, uint32_t delay) {
+    if (delay == 0) return 0;
+    int64_t late = int64_t(t2 - t0) - (FRAME_US - carry);
+    if (late > FRAME_CARRY_LIMIT_US) return FRAME_CARRY_LIMIT_US;
+    if (late < -FRAME_CARRY_LIMIT_US) return -FRAME_CARRY_LIMIT_US;
+    return int32_t(late);
 }
 
 void frame_step() {
-    uint32_t t0 = host_ticks();
+    uint64_t t0 = host_ticks_us();
     frame_sample_count = 0;
     cpu_run_frame(&cpu);
     frame_top_up_sound();
@@ -54,8 +59,11 @@ void frame_step() {
     keyboard_scan(key_matrix.rows);
     frame_present();
     if (config.frame_rate_normal) {
-        uint32_t delay = frame_pacing_delay(t0, host_ticks(), config.frame_rate_normal);
-        if (delay) SDL_Delay(delay);
+        uint32_t delay = frame_pacing_delay(t0, host_ticks_us(), pacing_carry, 1);
+        if (delay >= 500) host_delay((delay + 500) / 1000);
+        pacing_carry = frame_pacing_carry(t0, host_ticks_us(), pacing_carry, delay);
+    } else {
+        pacing_carry = 0;
     }
 }
 

@@ -149,6 +149,16 @@ uint32_t host_ticks() {
     return SDL_GetTicks();
 }
 
+uint64_t host_ticks_us() {
+    static const uint64_t frequency = SDL_GetPerformanceFrequency();
+    uint64_t count = SDL_GetPerformanceCounter();
+    return count / frequency * 1000000 + count % frequency * 1000000 / frequency;
+}
+
+void host_delay(uint32_t milliseconds) {
+    SDL_Delay(milliseconds);
+}
+
 int host_queue_audio(const uint8_t *bytes, int length) {
     return SDL_QueueAudio(audio_device, bytes, Uint32(length));
 }

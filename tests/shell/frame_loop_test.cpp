@@ -63,24 +63,44 @@ TEST(FrameTopUp, FillsTheFrameUpTo441SamplesOfTheSpeakerLevel) {
 
 TEST(FramePacing, SleepsOutTheRestOf20msOnlyAtNormal) {
     struct Case {
-        uint32_t t0, t1;
+        uint64_t t0, t1;
+        int32_t carry;
         uint8_t normal;
         uint32_t sleep;
     };
+    const uint64_t t = 1000000;
     const Case cases[] = {
-        {1000, 1005, 1, 15},
-        {1000, 1025, 1, 0}, // an overrun is not made up for
-        {1000, 1020, 1, 0},
-        {1000, 1019, 1, 1},
-        {1000, 1000, 1, 20},
-        {0xFFFFFFF0u, 0xFFFFFFF5u, 1, 15}, // the tick counter wraps during the frame
-        {0xFFFFFFFEu, 3, 1, 15},
-        {1000, 1005, 0, 0},
-        {1000, 1000, 0, 0},
+        {t, t + 5000, 0, 1, 15000},    {t, t + 25000, 0, 1, 0}, // an overrun is not made up for
+        {t, t + 20000, 0, 1, 0},       {t, t + 19999, 0, 1, 1}, {t, t, 0, 1, 20000},
+        {t, t + 5000, 300, 1, 14700},  // the frames before ended late
+        {t, t + 5000, -300, 1, 15300}, // ... or early
+        {t, t + 19000, 2000, 1, 0},    {t, t + 5000, 0, 0, 0},  {t, t, 0, 0, 0},
+        {t, t + 25000, -2000, 0, 0},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(frame_pacing_delay(c.t0, c.t1, c.normal), c.sleep)
-            << c.t0 << " " << c.t1 << " " << int(c.normal);
+        EXPECT_EQ(frame_pacing_delay(c.t0, c.t1, c.carry, c.normal), c.sleep)
+            << c.t1 - c.t0 << " us, carry " << c.carry << ", normal " << int(c.normal);
+}
+
+TEST(FramePacing, CarriesTheLatenessOfASleepButNotAnOverrun) {
+    struct Case {
+        uint64_t duration; // t0 to the end of the sleep
+        int32_t carry;
+        uint32_t delay;
+        int32_t next;
+    };
+    const Case cases[] = {
+        {20400, 0, 15000, 400},  // woke 0.4 ms late: the next frame is shorter
+        {19600, 0, 15000, -400}, // the sleep was rounded down: the next is longer
+        {19700, 300, 14700, 0},  // made up exactly
+        {26000, 0, 15000, 2000}, // a long oversleep is bounded
+        {14000, 0, 100, -2000},  // so is an early wake-up
+        {25000, 0, 0, 0},        // overran: nothing carried
+        {21000, 500, 0, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(frame_pacing_carry(1000, 1000 + c.duration, c.carry, c.delay), c.next)
+            << c.duration << " us, carry " << c.carry;
 }
 
 TEST_F(FrameLoop, PresentsTheFrameOfAVideoWriteAndTheNextOnly) {
