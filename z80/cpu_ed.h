@@ -1,7 +1,6 @@
 // The ED set: I/O on port C, 16-bit arithmetic with carry, the interrupt
-// instructions, RRD/RLD and the block instructions. The dispatch is inline
-// so that the run loop keeps its state in registers across it; the repeating
-// loops stay out of line.
+// instructions, RRD/RLD and the block instructions. Everything is inline
+// so that the run loop keeps its state in registers across it.
 #pragma once
 #include "z80/cpu_ops.h"
 
@@ -71,7 +70,7 @@ CPU_INLINE bool cpu_block_continue(CpuState *cpu) {
     return cpu->cycles_left > 0;
 }
 
-__attribute__((noinline)) inline void cpu_ldir(CpuState *cpu, int step) {
+CPU_INLINE void cpu_ldir(CpuState *cpu, int step) {
     for (;;) {
         cpu_ld_block_once(cpu, step);
         bool more = cpu_block_continue(cpu);
@@ -89,7 +88,7 @@ __attribute__((noinline)) inline void cpu_ldir(CpuState *cpu, int step) {
     }
 }
 
-__attribute__((noinline)) inline void cpu_cpir(CpuState *cpu, int step) {
+CPU_INLINE void cpu_cpir(CpuState *cpu, int step) {
     for (;;) {
         uint8_t r = cpu_cp_block_once(cpu, step);
         bool more = cpu_block_continue(cpu);
@@ -110,7 +109,7 @@ __attribute__((noinline)) inline void cpu_cpir(CpuState *cpu, int step) {
     }
 }
 
-template <bool In> __attribute__((noinline)) void cpu_io_repeat(CpuState *cpu, int step) {
+template <bool In> CPU_INLINE void cpu_io_repeat(CpuState *cpu, int step) {
     for (;;) {
         if constexpr (In)
             cpu_in_block_once(cpu, step);
