@@ -3,7 +3,6 @@
 #include "machine/scanline_clock.h"
 
 #include <algorithm>
-#include <climits>
 
 #include "config/config.h"
 #include "media/cassette.h"
@@ -21,10 +20,11 @@ int sample_cycles;
 
 namespace {
 
-// The counter value below which the next line or sample falls due, and the
-// full call it was worked out at. INT_MAX forces the next call to be full.
-int hook_event_countdown = INT_MAX;
-int hook_event_base;
+// The counter at the last full call, and how many cycles after it the
+// next call must be full again: 1 more than the cycles left before a line or
+// sample falls due; 0 makes the next call full.
+uint32_t hook_event_base;
+uint32_t hook_event_limit;
 
 void scanlines_advance(CpuState *cpu) {
     do {
@@ -58,8 +58,8 @@ void samples_append() {
     if (cassette_playing) cassette_tick(elapsed);
     hook_last_countdown = countdown;
     int slack = std::min(CYCLES_PER_SCANLINE - line_cycles, CYCLES_PER_SAMPLE - sample_cycles);
-    hook_event_countdown = countdown - slack;
-    hook_event_base = countdown;
+    hook_event_base = static_cast<uint32_t>(countdown);
+    hook_event_limit = static_cast<uint32_t>(slack) + 1;
 }
 
 } // namespace
@@ -69,14 +69,16 @@ void cpu_budget_hook(CpuState *cpu) {
     // Common case: no line or sample due yet, no reload of the counter, no
     // cassette running. Nothing is stored: the cycles stay counted from the
     // last full call, which sees them all at once.
-    if (countdown >= hook_event_countdown && countdown <= hook_last_countdown &&
-        hook_last_countdown == hook_event_base && !(cassette_playing | cassette_recording))
+    // A reloaded counter lies above the base: the difference wraps to a
+    // huge value.
+    if (hook_event_base - static_cast<uint32_t>(countdown) < hook_event_limit &&
+        !(cassette_playing | cassette_recording))
         return;
     hook_catch_up(cpu, countdown);
 }
 
 void clock_resync() {
-    hook_event_countdown = INT_MAX;
+    hook_event_limit = 0;
 }
 
 void cpu_trap_hook(CpuState *) {}
