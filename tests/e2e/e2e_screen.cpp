@@ -115,8 +115,12 @@ bool e2e_screen_from_ppm(const std::vector<uint8_t> &ppm, E2eScreen *screen) {
     screen->width = width;
     screen->height = height;
     screen->pixels.resize(size_t(width) * height);
-    for (size_t i = 0; i < screen->pixels.size(); i++, pos += 3 * step)
-        screen->pixels[i] = nearest_palette_index(ppm[pos], ppm[pos + step], ppm[pos + 2 * step]);
+    screen->rgb.resize(size_t(width) * height);
+    for (size_t i = 0; i < screen->pixels.size(); i++, pos += 3 * step) {
+        uint8_t r = ppm[pos], g = ppm[pos + step], b = ppm[pos + 2 * step];
+        screen->rgb[i] = uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+        screen->pixels[i] = nearest_palette_index(r, g, b);
+    }
     return true;
 }
 

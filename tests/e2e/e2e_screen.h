@@ -11,8 +11,10 @@ struct E2eScreen {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> pixels; // width * height palette indices, row-major
+    std::vector<uint32_t> rgb;   // the captured colours, 0xRRGGBB, same layout
 
     uint8_t at(int x, int y) const { return pixels[y * width + x]; }
+    uint32_t rgb_at(int x, int y) const { return rgb[y * width + x]; }
     bool empty() const { return pixels.empty(); }
 };
 

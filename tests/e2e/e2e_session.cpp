@@ -96,7 +96,7 @@ bool E2eSession::start_display() {
     int fds[2];
     if (pipe(fds) != 0) return false;
     // -displayfd lets the server pick a free display number and tell us.
-    xvfb_pid_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "640x480x24",
+    xvfb_pid_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1200x24",
                        "-nolisten", "tcp", "-noreset"},
                       {}, "", -1, -1, fds[1]);
     close(fds[1]);

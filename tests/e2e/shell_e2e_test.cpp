@@ -94,6 +94,48 @@ TEST(ShellEndToEnd, HeldKeysReachTheMatrix) {
     }
 }
 
+TEST(ShellEndToEnd, ResizedWindowScalesThePictureWithLinearFiltering) {
+    E2eSession s;
+    ASSERT_TRUE(s.start(rom_options())) << s.log();
+    ASSERT_TRUE(s.wait_for_text(0, "TARN TEST ROM")) << s.last_text().dump() << s.log();
+    struct Case {
+        int width, height, left, top; // window size; where the doubled picture starts
+    };
+    for (const Case c : {Case{640, 480, 0, 0}, Case{800, 480, 80, 0}}) {
+        ASSERT_EQ(s.run({"xdotool", "windowsize", s.window(), std::to_string(c.width),
+                         std::to_string(c.height)}),
+                  0);
+        // The picture is presented when the emulated screen changes.
+        bool scaled = false;
+        for (int attempt = 0; attempt < 5 && !scaled; attempt++) {
+            s.key_press("a");
+            scaled = s.wait_for(
+                [&](const E2eScreen &p, const E2eText &) {
+                    if (p.width != c.width || p.height != c.height) return false;
+                    // The top bar of the title's "T" (row 28, x 34-38), doubled;
+                    // the border; the background right of the title.
+                    return p.at(c.left + 2 * 36, c.top + 2 * 28 + 1) == COLOUR_GREEN &&
+                           p.at(c.left + 2 * 36 + 1, c.top + 2 * 28 + 1) == COLOUR_GREEN &&
+                           p.at(c.left + 2 * 10, c.top + 2 * 10) == COLOUR_BLACK &&
+                           p.at(c.left + 2 * 200, c.top + 2 * 30) == COLOUR_DARK_GREEN &&
+                           p.at(c.left + 2 * 300, c.top + 2 * 200) == COLOUR_BLACK;
+                },
+                3000);
+        }
+        ASSERT_TRUE(scaled) << c.width << "x" << c.height;
+        // Linear filtering blends the edges of the text: colours between
+        // the palette's appear (nearest-pixel scaling would give none).
+        const E2eScreen &p = s.last_screen();
+        int blended = 0;
+        for (int y = c.top + 2 * 25; y < c.top + 2 * 37; y++)
+            for (int x = c.left + 2 * 32; x < c.left + 2 * 140; x++) {
+                uint32_t colour = p.rgb_at(x, y);
+                blended += colour != 0x00FF00 && colour != 0x004000;
+            }
+        EXPECT_GT(blended, 20) << c.width << "x" << c.height;
+    }
+}
+
 TEST(ShellEndToEnd, ClosingTheWindowEndsWithStatusZero) {
     E2eSession s;
     ASSERT_TRUE(s.start(rom_options())) << s.log();
