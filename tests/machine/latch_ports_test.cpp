@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "media/cassette.h"
 #include "media/disk.h"
 #include "tests/machine/machine_state.h"
 
@@ -148,6 +151,42 @@ TEST_F(LatchPortsTest, BankPortsReachTheBankSwitch) {
     port_out(0x6F, 3);
     port_out(0x80, 3);
     EXPECT_EQ(current_bank, 1);
+}
+
+TEST_F(LatchPortsTest, CassetteOutputBitsRecordShapesThatFollowTheSignal) {
+    ScratchFolder folder;
+    ASSERT_TRUE(folder.ok());
+    cassette_set_file("rec");
+    cassette_record();
+    ASSERT_EQ(cassette_recording, 1);
+    struct Edge {
+        int32_t cycles_left;
+        uint8_t value;
+    };
+    // The first write only starts the interval count; then 1000, 600, 1000,
+    // 1000 cycles, a speaker-only change (no shape), and a long pause.
+    const Edge edges[] = {{60000, 0x02}, {59000, 0x00}, {58400, 0x04}, {57400, 0x06},
+                          {56400, 0x02}, {55400, 0x03}, {53000, 0x01}};
+    for (const Edge &e : edges) {
+        cpu.cycles_left = e.cycles_left;
+        latch_write(e.value);
+    }
+    cassette_stop();
+    FILE *file = std::fopen("rec.wav", "rb");
+    ASSERT_NE(file, nullptr);
+    std::vector<uint8_t> bytes;
+    for (int c; (c = std::fgetc(file)) != EOF;) bytes.push_back(static_cast<uint8_t>(c));
+    std::fclose(file);
+    // Low long (both bits clear), high short (bit 2), high long (bits 1-2),
+    // high long (bit 1), silence: 13 + 6 + 13 + 13 + 39 bytes at the end.
+    ASSERT_GE(bytes.size(), 44u + 84u);
+    const uint8_t *tail = bytes.data() + bytes.size() - 84;
+    EXPECT_EQ(tail[0], 89); // low long
+    EXPECT_EQ(tail[12], 118);
+    EXPECT_EQ(tail[13], 157); // high short
+    EXPECT_EQ(tail[19], 139); // high long
+    EXPECT_EQ(tail[32], 139); // high long
+    for (int i = 45; i < 84; i++) ASSERT_EQ(tail[i], 128) << i;
 }
 
 TEST_F(LatchPortsTest, IgnoredDiskPortsChangeNothing) {
