@@ -4,17 +4,14 @@
 
 #include "basic.h"
 
-#define DIRECT 0xFFFF
-
 uint16_t cur_line;
 static jmp_buf err_jmp;
 static uint8_t *cont_tp;
 static uint16_t cont_line;
-static uint8_t *data_ptr;
+uint8_t *data_ptr;
 static uint8_t *ctl_sp;
 static uint8_t *stmt_tp;
 static uint8_t jumped;
-static uint8_t prn_col;
 
 /* Loop and subroutine records on the control stack, newest lowest:
    FOR: 'F', variable, text after the FOR, line, limit, step (11 bytes);
@@ -24,51 +21,6 @@ static uint8_t prn_col;
 
 /* Two-letter error codes, in error-number order. */
 static const char messages[] = "NFSNRGODFCOVOMULBSDD/0IDTMOSLSCNTP";
-
-/* ---- output through the current device ---- */
-
-void out_char(uint8_t c) {
-    if (RAM8(V_DEVICE) == 1) {
-        if (prn_putc(c)) {
-            RAM8(V_DEVICE) = 0;
-            bas_error(E_BREAK);
-        }
-        prn_col = c == 0x0D ? 0 : prn_col + 1;
-        if (c == 0x0D && prn_putc(0x0A)) {
-            RAM8(V_DEVICE) = 0;
-            bas_error(E_BREAK);
-        }
-    } else {
-        con_putc(c);
-    }
-}
-
-void out_str(const char *s) {
-    while (*s) out_char((uint8_t)*s++);
-}
-
-void out_num(uint16_t n) {
-    char b[6];
-    uint8_t i = 5;
-    b[5] = 0;
-    do {
-        b[--i] = '0' + n % 10;
-        n /= 10;
-    } while (n);
-    out_str(b + i);
-}
-
-void out_crlf(void) {
-    out_char(0x0D);
-}
-
-static uint8_t out_column(void) {
-    return RAM8(V_DEVICE) == 1 ? prn_col : con_column();
-}
-
-static void fresh_line(void) {
-    if (out_column()) out_crlf();
-}
 
 /* ---- errors ---- */
 
@@ -105,7 +57,7 @@ static void bas_end(void) {
 
 /* ---- helpers ---- */
 
-static uint8_t at_end(void) {
+uint8_t at_end(void) {
     uint8_t c = skip_sp();
     return c == 0 || c == ':' || c == T_ELSE;
 }
@@ -119,7 +71,7 @@ static void skip_statement(void) {
     }
 }
 
-static uint8_t is_num_start(void) {
+uint8_t is_num_start(void) {
     uint8_t c = skip_sp();
     return c >= '0' && c <= '9';
 }
@@ -177,46 +129,6 @@ static void let(void) {
         str_assign(v);
     else
         RD16(v) = facc;
-}
-
-static void do_print(void) {
-    uint8_t nl = 1, c;
-    char buf[8];
-    while (!at_end()) {
-        c = *tp;
-        nl = 0;
-        if (c == ';') {
-            tp++;
-            continue;
-        }
-        if (c == ',') {
-            tp++;
-            c = out_column() < 16 ? 16 : 32;
-            if (c == 32)
-                out_crlf();
-            else
-                while (out_column() < c) out_char(' ');
-            continue;
-        }
-        nl = 1;
-        if (c == T_TAB) {
-            tp++;
-            c = byte_expr();
-            expect(')');
-            while (out_column() < c && out_column() < 31) out_char(' ');
-            continue;
-        }
-        expr();
-        if (vtype) {
-            uint8_t i;
-            for (i = 0; i < slen; i++) out_char(sptr[i]);
-        } else {
-            num_format(facc, buf);
-            out_str(buf);
-            out_char(' ');
-        }
-    }
-    if (nl) out_crlf();
 }
 
 static void do_if(void) {
@@ -340,142 +252,6 @@ static void do_on(void) {
         }
         if (skip_sp() != ',') return;
         tp++;
-    }
-}
-
-/* Next DATA item: data_ptr ends up on its first character. */
-static void data_next(void) {
-    uint8_t *p = data_ptr, q = 0;
-    if (p && *p == ',') {
-        data_ptr++;
-        return;
-    }
-    if (!p) {
-        p = prog_start();
-        goto line_start;
-    }
-    for (;;) {
-        uint8_t c = *p;
-        if (c == 0) {
-            p++;
-        line_start:
-            if (!RD16(p)) bas_error(E_OD);
-            p += 4;
-            q = 0;
-            continue;
-        }
-        if (c == '"') q ^= 1;
-        if (!q) {
-            if (c == T_DATA) {
-                data_ptr = p + 1;
-                return;
-            }
-            if (c == T_REM || c == T_APOS) {
-                while (*p) p++;
-                continue;
-            }
-        }
-        p++;
-    }
-}
-
-/* Reads one item from p into the variable v (vtype set); returns the
-   position after it, or 0 when a number was expected and not found. */
-static uint8_t *read_item(uint8_t *v, uint8_t *p) {
-    while (*p == ' ') p++;
-    if (vtype) {
-        uint8_t *s = p;
-        if (*p == '"') {
-            s = ++p;
-            while (*p && *p != '"') p++;
-            slen = (uint8_t)(p - s);
-            if (*p) p++;
-        } else {
-            while (*p && *p != ',' && *p != ':') p++;
-            slen = (uint8_t)(p - s);
-            while (slen && s[slen - 1] == ' ') slen--;
-        }
-        sptr = s;
-        str_assign(v);
-    } else {
-        num_t f;
-        uint8_t n = num_parse(p, &f);
-        if (!n) return 0;
-        RD16(v) = f;
-        p += n;
-    }
-    while (*p == ' ') p++;
-    return p;
-}
-
-static void do_read(void) {
-    for (;;) {
-        uint8_t *v = var_ref(1), *p;
-        if (!data_ptr || *data_ptr == ',' || *data_ptr == ':' || *data_ptr == 0) data_next();
-        p = read_item(v, data_ptr);
-        if (!p || (*p && *p != ',' && *p != ':')) bas_error(E_SN);
-        data_ptr = p;
-        if (skip_sp() != ',') return;
-        tp++;
-    }
-}
-
-static uint8_t read_input_line(const char *prompt) {
-    out_str(prompt);
-    if (edit_line()) bas_error(E_BREAK);
-    return 0;
-}
-
-static void do_input(void) {
-    uint8_t *start, *p;
-    const char *prompt = "? ";
-    if (cur_line == DIRECT) bas_error(E_ID);
-    if (skip_sp() == '"') {
-        while (*++tp && *tp != '"') out_char(*tp);
-        if (*tp) tp++;
-        expect(';');
-    }
-    start = tp;
-    for (;;) {
-        read_input_line(prompt);
-        p = PTR(INPUT_BUF);
-        tp = start;
-        for (;;) {
-            uint8_t *v = var_ref(1);
-            p = read_item(v, p);
-            if (!p || (*p && *p != ',')) {
-                out_str("?REDO\r");
-                break;
-            }
-            if (skip_sp() != ',') {
-                if (*p) out_str("?EXTRA IGNORED\r");
-                return;
-            }
-            tp++;
-            if (*p == ',') {
-                p++;
-            } else {
-                read_input_line("?? ");
-                p = PTR(INPUT_BUF);
-            }
-        }
-    }
-}
-
-static void do_list(void) {
-    uint16_t from = 0, to = 0xFFFF;
-    uint8_t exact, *p;
-    if (is_num_start()) from = to = line_number();
-    if (skip_sp() == T_MINUS) {
-        tp++;
-        to = is_num_start() ? line_number() : 0xFFFF;
-    }
-    p = line_find(from, &exact);
-    while (RD16(p) && (uint16_t)(RD16(p + 2)) <= to) {
-        if (key_break()) break;
-        tok_list_line(p);
-        out_crlf();
-        p = PTR(RD16(p));
     }
 }
 

@@ -261,7 +261,17 @@ void out_char(uint8_t c);
 void out_str(const char *s);
 void out_num(uint16_t n);
 void out_crlf(void);
-extern uint8_t out_col;
+uint8_t out_column(void);
+void fresh_line(void);
+uint8_t at_end(void);
+uint8_t is_num_start(void);
+extern uint8_t *data_ptr;
+extern uint8_t prn_col;
+#define DIRECT 0xFFFF
+void do_print(void);
+void do_read(void);
+void do_input(void);
+void do_list(void);
 
 /* Machine side, implemented in screen.c, keyboard.c, machine.c and the
    start-up assembly (or by the test harness natively). */

@@ -24,6 +24,19 @@ void print(const char *s) {
     while (*s) con_putc((uint8_t)*s++);
 }
 
+/* Whether the program chain from 0x78A4 is whole: links going up inside
+   RAM to a zero link, and the end pointer at or after it. */
+static uint8_t prog_valid(uint16_t top) {
+    uint16_t p = RAMW(V_PROG_START), next;
+    if (p < PROG_DEFAULT || p > top) return 0;
+    for (;;) {
+        next = RD16(PTR(p));
+        if (!next) return RAMW(V_PROG_END) >= p + 2 && RAMW(V_PROG_END) <= top;
+        if (next <= p + 4 || next > top) return 0;
+        p = next;
+    }
+}
+
 /* Sets up RAM, prints the banner and returns the address of a cartridge
    to start, or 0 for BASIC. */
 uint16_t rom_init(void) {
@@ -55,8 +68,14 @@ uint16_t rom_init(void) {
     }
     RAMW(V_MEM_TOP) = top;
     RAMW(V_STR_START) = top - (top > 0x9000 ? 1024 : 256);
-    RAMW(V_PROG_START) = PROG_DEFAULT;
-    prog_new();
+    /* a program already in RAM (kept over a reset, or put there by a
+       snapshot loader before the first instruction) stays */
+    if (!prog_valid(top)) {
+        RAMW(V_PROG_START) = PROG_DEFAULT;
+        prog_new();
+    }
+    prog_relink();
+    vars_clear();
     bas_reset_state();
     gfx_fg = 1;
     con_cls();
@@ -72,6 +91,7 @@ void bas_main(void) {
     bas_reset_state();
     latch_set(RAM8(V_LATCH) & ~0x08);
     for (;;) {
+        if (con_column()) con_putc('\r');
         print("READY\r");
         do {
             edit_line();

@@ -106,6 +106,36 @@ bool read_ihx(const std::string &path, std::vector<int> &mem, bool rom_only, std
     return true;
 }
 
+// Places areas[i..] into the gaps, largest first, trying every gap that
+// holds each one (gaps of the same free size count once) until all fit.
+bool pack(std::vector<Area> &areas, size_t i, std::vector<Gap> &gaps, long *budget = nullptr) {
+    long local = 2000000;
+    if (!budget) budget = &local;
+    if (i == areas.size()) return true;
+    if (--*budget < 0) return false;
+    std::vector<int> tried;
+    // smallest gap first: keeps the large gaps for the large areas
+    std::vector<size_t> order(gaps.size());
+    for (size_t k = 0; k < gaps.size(); k++) order[k] = k;
+    std::sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+        return gaps[x].end - gaps[x].start < gaps[y].end - gaps[y].start ||
+               (gaps[x].end - gaps[x].start == gaps[y].end - gaps[y].start &&
+                gaps[x].start < gaps[y].start);
+    });
+    for (size_t k : order) {
+        Gap &g = gaps[k];
+        int room = g.end - g.start;
+        if (room < areas[i].size || std::find(tried.begin(), tried.end(), room) != tried.end())
+            continue;
+        tried.push_back(room);
+        areas[i].address = g.start;
+        g.start += areas[i].size;
+        if (pack(areas, i + 1, gaps, budget)) return true;
+        g.start -= areas[i].size;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -138,27 +168,21 @@ int main(int argc, char **argv) {
         a = b;
     }
 
-    std::vector<Area> placed;
-    std::sort(areas.begin(), areas.end(), [](const Area &x, const Area &y) {
+    std::vector<Area> todo;
+    for (const Area &a : areas)
+        if (a.size > 0) todo.push_back(a);
+    std::sort(todo.begin(), todo.end(), [](const Area &x, const Area &y) {
         return x.size > y.size || (x.size == y.size && x.name < y.name);
     });
-    for (Area &a : areas) {
-        if (a.size == 0) continue;
-        Gap *best = nullptr;
-        for (Gap &g : gaps)
-            if (g.end - g.start >= a.size && (!best || g.end - g.start < best->end - best->start))
-                best = &g;
-        if (!best) {
-            int free_bytes = 0;
-            for (const Gap &g : gaps) free_bytes += g.end - g.start;
-            std::cerr << "rom_pack: no room for " << a.name << " (" << a.size << " bytes; "
-                      << free_bytes << " bytes free in " << gaps.size() << " gaps)\n";
-            return 1;
-        }
-        a.address = best->start;
-        best->start += a.size;
-        placed.push_back(a);
+    if (!pack(todo, 0, gaps)) {
+        int free_bytes = 0;
+        for (const Gap &g : gaps) free_bytes += g.end - g.start;
+        std::cerr << "rom_pack: the code areas do not fit into the " << free_bytes
+                  << " free bytes (" << gaps.size() << " gaps)\n";
+        for (const Area &a : todo) std::cerr << "  " << a.name << " " << a.size << "\n";
+        return 1;
     }
+    std::vector<Area> placed = todo;
 
     std::string final_ihx = dir + "/tarnrom.ihx";
     if (!run(link_command(sdcc, final_ihx, objs, placed))) return 1;
