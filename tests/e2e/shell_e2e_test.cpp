@@ -35,6 +35,36 @@ void sleep_ms(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// Level changes per second over `seconds` of the sound stream, ending 0.1 s
+// before its end; -1 if the stream is shorter or holds a sample that is
+// neither speaker level (0 or 255).
+double level_changes_per_second(const std::vector<uint8_t> &audio, double seconds) {
+    const size_t rate = 22050, span = size_t(seconds * rate), tail = rate / 10;
+    if (audio.size() < span + tail) return -1;
+    size_t begin = audio.size() - tail - span;
+    int changes = 0;
+    for (size_t i = begin; i < begin + span; i++) {
+        if (audio[i] != 0 && audio[i] != 255) return -1;
+        if (i > begin && audio[i] != audio[i - 1]) changes++;
+    }
+    return changes / seconds;
+}
+
+// An 8-bit mono 22050 Hz WAV file of a square wave, 10 s long.
+std::vector<uint8_t> square_wave_wav(uint32_t half_period_samples) {
+    const uint32_t samples = 10 * 22050;
+    std::vector<uint8_t> wav = {'R', 'I', 'F',  'F',  0,   0,   0,    0,    'W', 'A', 'V',
+                                'E', 'f', 'm',  't',  ' ', 16,  0,    0,    0,   1,   0,
+                                1,   0,   0x22, 0x56, 0,   0,   0x22, 0x56, 0,   0,   1,
+                                0,   8,   0,    'd',  'a', 't', 'a',  0,    0,   0,   0};
+    for (int i = 0; i < 4; i++) {
+        wav[4 + i] = uint8_t((samples + 36) >> (8 * i));
+        wav[40 + i] = uint8_t(samples >> (8 * i));
+    }
+    for (uint32_t i = 0; i < samples; i++) wav.push_back((i / half_period_samples) % 2 ? 200 : 56);
+    return wav;
+}
+
 } // namespace
 
 TEST(ShellEndToEnd, WindowIsTitledTarnAndShowsTheRom) {
@@ -161,6 +191,36 @@ TEST(ShellEndToEnd, MissingSnapshotEndsWithStatusOne) {
     EXPECT_EQ(s.wait_exit(), 1) << s.log();
 }
 
+TEST(ShellEndToEnd, F1PlaysTheCassetteFileOfTheCommandLineAndF3StopsIt) {
+    E2eOptions options = rom_options();
+    options.files.push_back({"tape.wav", square_wave_wav(44)}); // 250 Hz at 22050 Hz
+    options.args = {"-c", "tape"};
+    options.env = {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", "audio.raw"}};
+    E2eSession s;
+    ASSERT_TRUE(s.start(options)) << s.log();
+    ASSERT_TRUE(s.wait_for_text(0, "TARN TEST ROM")) << s.last_text().dump() << s.log();
+    sleep_ms(1500);
+    double rom_tone = level_changes_per_second(s.read("audio.raw"), 1.0);
+    EXPECT_GT(rom_tone, 1800);
+
+    // The cassette is heard instead of the ROM's tone. It is read at 145
+    // processor cycles a byte, so 250 Hz in the file plays at about 280 Hz:
+    // some 560 level changes a second.
+    ASSERT_TRUE(s.key_press("F1"));
+    sleep_ms(2000);
+    double tape = level_changes_per_second(s.read("audio.raw"), 1.5);
+    EXPECT_GT(tape, 480);
+    EXPECT_LT(tape, 650);
+
+    ASSERT_TRUE(s.key_press("F3"));
+    sleep_ms(2000);
+    double after = level_changes_per_second(s.read("audio.raw"), 1.5);
+    EXPECT_GT(after, 1800);
+    EXPECT_LT(after, 2100);
+    ASSERT_TRUE(s.close_window());
+    EXPECT_EQ(s.wait_exit(), 0) << s.log();
+}
+
 TEST(ShellEndToEnd, SpeakerToneReachesTheSoundDevice) {
     E2eOptions options = rom_options();
     options.env = {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", "audio.raw"}};
@@ -171,20 +231,9 @@ TEST(ShellEndToEnd, SpeakerToneReachesTheSoundDevice) {
     ASSERT_TRUE(s.close_window());
     ASSERT_EQ(s.wait_exit(), 0) << s.log();
 
-    // The last 2 s of the stream, less the final 100 ms: 22050 samples a
-    // second, every sample a speaker level (0 or 255).
-    std::vector<uint8_t> audio = s.read("audio.raw");
-    const size_t rate = 22050, span = 2 * rate, tail = rate / 10;
-    ASSERT_GE(audio.size(), span + tail) << "only " << audio.size() << " samples";
-    size_t begin = audio.size() - tail - span;
-    int changes = 0;
-    for (size_t i = begin; i < begin + span; i++) {
-        ASSERT_TRUE(audio[i] == 0 || audio[i] == 255) << "sample " << i << " = " << int(audio[i]);
-        if (i > begin && audio[i] != audio[i - 1]) changes++;
-    }
-    // About 1000 Hz: two level changes per period. The frame interrupt's
-    // work slows the ROM's loop by a few percent.
-    double per_second = changes / 2.0;
+    // The last 2 s of the stream: about 1000 Hz, two level changes per
+    // period. The frame interrupt's work slows the ROM's loop by a few percent.
+    double per_second = level_changes_per_second(s.read("audio.raw"), 2.0);
     EXPECT_GT(per_second, 1800);
     EXPECT_LT(per_second, 2100);
 }
