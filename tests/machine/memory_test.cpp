@@ -36,6 +36,10 @@ TEST_F(MemoryTest, ReadsFollowTheAddressMapAndTheTop) {
         // The keyboard area shows the keys (none held), never the stored byte.
         {0xFFFF, 0x6800, 0x12, 0xFF},
         {0xFFFF, 0x6FFF, 0x12, 0xFF},
+        // A top of 0 (from a truncated settings file) leaves only address 0.
+        {0x0000, 0x0000, 0x31, 0x31},
+        {0x0000, 0x0001, 0x31, 0x7F},
+        {0x0000, 0x7800, 0x31, 0x7F},
         // Nothing fitted wins even over the keyboard.
         {0x5FFF, 0x68FF, 0x12, 0x7F},
     };
