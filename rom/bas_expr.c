@@ -64,7 +64,9 @@ static void unary_level(void) {
     uint8_t c = skip_sp();
     if (c == T_MINUS || c == T_PLUS) {
         tp++;
+        if (++expr_depth > 12) bas_error(E_OM);
         unary_level();
+        expr_depth--;
         num_check();
         if (c == T_MINUS) facc = neg16(facc);
         return;
@@ -155,7 +157,9 @@ static void rel_level(void) {
 static void not_level(void) {
     if (skip_sp() == T_NOT) {
         tp++;
+        if (++expr_depth > 12) bas_error(E_OM);
         not_level();
+        expr_depth--;
         facc = ~to_int(facc);
         return;
     }
@@ -175,7 +179,11 @@ static void and_level(void) {
     }
 }
 
+uint8_t expr_depth;
+
 void expr(void) {
+    /* each nesting takes about 35 bytes of the stack below the strings */
+    if (++expr_depth > 12) bas_error(E_OM);
     and_level();
     while (skip_sp() == T_OR) {
         int16_t l;
@@ -186,6 +194,7 @@ void expr(void) {
         num_check();
         facc = l | to_int(facc);
     }
+    expr_depth--;
 }
 
 void rnd_seed(void) {

@@ -437,6 +437,7 @@ static void run(void) {
         }
         stmt_tp = tp;
         jumped = 0;
+        expr_depth = 0;
         statement();
         if (!jumped && !at_end()) bas_error(E_SN);
     }

@@ -54,7 +54,7 @@ struct __attribute__((packed)) RomWord {
 #define CTL_BOTTOM 0x7A2C
 #define CTL_TOP 0x7AE9
 #define PROG_DEFAULT 0x7AE9
-#define STACK_RESERVE 512
+#define STACK_RESERVE 640
 #define VIDEO 0x7000
 #define LATCH 0x6800
 
@@ -234,6 +234,7 @@ extern uint8_t *sptr;
 uint8_t skip_sp(void);
 void expect(uint8_t c);
 void expr(void);
+extern uint8_t expr_depth;
 num_t num_expr(void);
 int16_t int_expr(void);
 uint16_t word_expr(void);

@@ -113,6 +113,7 @@ TEST(BasicExpressions, PrintShowsTheValue) {
         {"PEEK(30889)", " 0 \n"},
         {"1,2", " 1               2 \n"},
         {"TAB(4);1", "     1 \n"},
+        {"((((((((((1))))))))))", " 1 \n"},
     };
     for (const ExprCase &c : cases) {
         basic_host_reset();
@@ -136,6 +137,9 @@ TEST(BasicExpressions, ErrorsAreReportedAndLeaveThePrompt) {
         {"DIM A(3):PRINT A(4)", "?BS ERROR\n"},
         {"DIM A(3):DIM A(3)", "?DD ERROR\n"},
         {"FOO", "?SN ERROR\n"},
+        {"PRINT ((((((((((((((1))))))))))))))", "?OM ERROR\n"},
+        {"PRINT --------------------1", "?OM ERROR\n"},
+        {"PRINT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT 1", "?OM ERROR\n"},
     };
     for (const ExprCase &c : cases) {
         basic_host_reset();
