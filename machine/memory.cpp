@@ -33,10 +33,6 @@ inline void store_if_fitted(uint16_t address, uint8_t value) {
     if (address <= config.memory_top) main_memory.bytes[address] = value;
 }
 
-} // namespace
-
-namespace {
-
 // Everything but plain ROM and RAM reads: kept out of line so that the
 // common case stays small enough to inline into the processor.
 [[gnu::noinline]] uint8_t mem_read_special(uint16_t address) {
