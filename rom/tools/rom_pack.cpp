@@ -145,6 +145,7 @@ int main(int argc, char **argv) {
     }
     std::string sdcc = argv[1], dir = argv[2], out = argv[3];
     std::vector<std::string> objs(argv + 4, argv + argc);
+    std::remove(out.c_str()); // no stale image when this run fails
 
     // First link: sizes, and the fixed bytes below 0x4000.
     std::string trial = dir + "/trial.ihx";
