@@ -10,7 +10,7 @@ void frame_step();
 void frame_top_up_sound();
 
 constexpr int32_t FRAME_US = 20000;
-constexpr int32_t FRAME_CARRY_LIMIT_US = 2000;
+constexpr int32_t FRAME_CARRY_LIMIT_US = 10000; // half a frame
 
 // How many microseconds to sleep after a frame that began at t0 and whose
 // work ended at t1 (host_ticks_us): the rest of its 20 ms at frame rate

@@ -71,10 +71,11 @@ TEST(FramePacing, SleepsOutTheRestOf20msOnlyAtNormal) {
     const uint64_t t = 1000000;
     const Case cases[] = {
         {t, t + 5000, 0, 1, 15000},    {t, t + 25000, 0, 1, 0}, // an overrun is not made up for
-        {t, t + 20000, 0, 1, 0},       {t, t + 19999, 0, 1, 1}, {t, t, 0, 1, 20000},
-        {t, t + 5000, 300, 1, 14700},  // the frames before ended late
-        {t, t + 5000, -300, 1, 15300}, // ... or early
-        {t, t + 19000, 2000, 1, 0},    {t, t + 5000, 0, 0, 0},  {t, t, 0, 0, 0},
+        {t, t + 20000, 0, 1, 0},       {t, t + 19999, 0, 1, 1},
+        {t, t, 0, 1, 20000},           {t, t + 5000, 300, 1, 14700}, // the frames before ended late
+        {t, t + 5000, -300, 1, 15300},                               // ... or early
+        {t, t + 19000, 2000, 1, 0},    {t, t + 5000, 10000, 1, 5000},
+        {t, t + 5000, 0, 0, 0},        {t, t, 0, 0, 0},
         {t, t + 25000, -2000, 0, 0},
     };
     for (const Case &c : cases)
@@ -90,12 +91,13 @@ TEST(FramePacing, CarriesTheLatenessOfASleepButNotAnOverrun) {
         int32_t next;
     };
     const Case cases[] = {
-        {20400, 0, 15000, 400},  // woke 0.4 ms late: the next frame is shorter
-        {19600, 0, 15000, -400}, // the sleep was rounded down: the next is longer
-        {19700, 300, 14700, 0},  // made up exactly
-        {26000, 0, 15000, 2000}, // a long oversleep is bounded
-        {14000, 0, 100, -2000},  // so is an early wake-up
-        {25000, 0, 0, 0},        // overran: nothing carried
+        {20400, 0, 15000, 400},   // woke 0.4 ms late: the next frame is shorter
+        {19600, 0, 15000, -400},  // the sleep was rounded down: the next is longer
+        {19700, 300, 14700, 0},   // made up exactly
+        {23000, 0, 15000, 3000},  // a busy host wakes the sleeper late
+        {45000, 0, 15000, 10000}, // a long oversleep is bounded
+        {4000, 0, 100, -10000},   // so is an early wake-up
+        {25000, 0, 0, 0},         // overran: nothing carried
         {21000, 500, 0, 0},
     };
     for (const Case &c : cases)
