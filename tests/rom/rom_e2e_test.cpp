@@ -1,5 +1,6 @@
 // The free ROM in the real tarn binary, driven with real key events.
 #include "tests/e2e/e2e_session.h"
+#include "video/renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +75,7 @@ E2eOptions rom_options() {
 std::vector<uint8_t> vz_file(uint8_t type, uint16_t start, const std::vector<uint8_t> &bytes) {
     std::vector<uint8_t> f = {'V', 'Z', 'F', '0'};
     const char name[17] = "TEST";
-    f.insert(f.end(), name, name + 17);
+    for (char c : name) f.push_back(static_cast<uint8_t>(c));
     f.push_back(type);
     f.push_back(static_cast<uint8_t>(start));
     f.push_back(static_cast<uint8_t>(start >> 8));
@@ -201,6 +202,67 @@ TEST(RomEndToEnd, CsaveNewCloadRunThroughAWavFile) {
     ASSERT_TRUE(any_row(s, "10 PRINT \"CASSETTE\";6*7")) << s.last_text().dump();
     type(s, "RUN\n");
     ASSERT_TRUE(any_row(s, "CASSETTE 42")) << s.last_text().dump();
+}
+
+// Menu text: the glyphs drawn in fg on bg from cell (col, row).
+bool menu_shows(const E2eScreen &screen, int col, int row, const std::string &text, uint8_t fg,
+                uint8_t bg) {
+    if (screen.width != 320 || screen.height != 240) return false;
+    for (size_t i = 0; i < text.size(); i++) {
+        char c = text[i];
+        int glyph = c <= 0x40 ? c : c - 0x40;
+        const uint8_t *bits = &glyph_table_builtin.bytes[glyph * GLYPH_ROWS];
+        for (int r = 0; r < 12; r++)
+            for (int p = 0; p < 8; p++)
+                if (screen.at((col + static_cast<int>(i)) * 8 + p, row * 12 + r) !=
+                    ((bits[r] & (0x80 >> p)) ? fg : bg))
+                    return false;
+    }
+    return true;
+}
+
+constexpr uint8_t MENU_GREEN = 0, MENU_DARK = 9;
+
+bool highlighted(E2eSession &s, const std::string &key, int row, const std::string &label,
+                 int col = 13) {
+    return s.key_press(key) && s.wait_for([&](const E2eScreen &screen, const E2eText &) {
+        return menu_shows(screen, col, row, label, MENU_DARK, MENU_GREEN);
+    });
+}
+
+TEST(RomEndToEnd, LlistFillsThePrinterCaptureFile) {
+    E2eOptions o = rom_options();
+    o.files.push_back({"PRINT.TXT", {}});
+    E2eSession s;
+    ASSERT_TRUE(s.start(o)) << s.log();
+    ASSERT_TRUE(any_row(s, "READY")) << s.last_text().dump() << s.log();
+    type(s, "10 PRINT \"PAPER\"\n");
+    // Tab, FILE, PRINTER, and the capture file in the browser.
+    ASSERT_TRUE(highlighted(s, "Tab", 3, "FILE"));
+    ASSERT_TRUE(highlighted(s, "Return", 3, "LOAD VZ"));
+    ASSERT_TRUE(highlighted(s, "Down", 4, "DISK"));
+    ASSERT_TRUE(highlighted(s, "Down", 5, "CASSETTE"));
+    ASSERT_TRUE(highlighted(s, "Down", 6, "PRINTER"));
+    ASSERT_TRUE(s.key_press("Return"));
+    int file_row = -1;
+    ASSERT_TRUE(s.wait_for([&](const E2eScreen &screen, const E2eText &) {
+        for (int row = 3; row <= 18; row++)
+            if (menu_shows(screen, 0, row, "PRINT.TXT", MENU_GREEN, MENU_DARK)) file_row = row;
+        return file_row >= 3;
+    }));
+    for (int i = 3; i < file_row; i++) ASSERT_TRUE(s.key_press("Down"));
+    ASSERT_TRUE(s.wait_for([&](const E2eScreen &screen, const E2eText &) {
+        return menu_shows(screen, 0, file_row, "PRINT.TXT", MENU_DARK, MENU_GREEN);
+    }));
+    ASSERT_TRUE(s.key_press("Return"));
+    ASSERT_TRUE(any_row(s, "READY")) << s.last_text().dump();
+    type(s, "LLIST\n");
+    type(s, "PRINT 5\n");
+    ASSERT_TRUE(any_row(s, " 5")) << s.last_text().dump();
+    s.close_window();
+    EXPECT_EQ(s.wait_exit(), 0);
+    std::vector<uint8_t> printed = s.read("PRINT.TXT");
+    EXPECT_EQ(std::string(printed.begin(), printed.end()), "10 PRINT \"PAPER\"\r\n");
 }
 
 } // namespace
