@@ -167,4 +167,68 @@ TEST_F(RomImage, GraphicsModeSetsPixelsInVideoMemory) {
     // the picture stays until a key is pressed at the end of the program
 }
 
+// Runs a few bytes of machine code at 0x8000 from the prompt, as a
+// machine-code snapshot would, for a number of frames.
+void run_code(RomRig &rig, const std::vector<uint8_t> &code, int frames) {
+    std::memcpy(rig.mem + 0x8000, code.data(), code.size());
+    rig.cpu.pc = 0x8000;
+    rig.run_frames(frames);
+}
+
+TEST_F(RomImage, EntryPointsForKeysAndCompare) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    // CALL 0x0049 (wait for a key); LD (0x9000),A; JR $
+    rig.memory_top = 0xFFFF;
+    run_code(rig, {0xCD, 0x49, 0x00, 0x32, 0x00, 0x90, 0x18, 0xFE}, 3);
+    EXPECT_EQ(rig.mem[0x9000], 0);
+    rig.press(1, 4, false, false); // A
+    EXPECT_EQ(rig.mem[0x9000], 'A');
+
+    struct Case {
+        uint16_t hl, de;
+        uint8_t flags; // C and Z after RST 18
+    };
+    const Case cases[] = {
+        {5, 5, 0x40}, {4, 5, 0x01}, {6, 5, 0x00}, {0x1234, 0x1300, 0x01}, {0x1400, 0x13FF, 0x00}};
+    for (const Case &c : cases) {
+        // LD HL,hl; LD DE,de; RST 18; PUSH AF; POP BC; LD A,C; LD (0x9001),A; JR $
+        run_code(rig,
+                 {0x21, static_cast<uint8_t>(c.hl), static_cast<uint8_t>(c.hl >> 8), 0x11,
+                  static_cast<uint8_t>(c.de), static_cast<uint8_t>(c.de >> 8), 0xDF, 0xF5, 0xC1,
+                  0x79, 0x32, 0x01, 0x90, 0x18, 0xFE},
+                 2);
+        EXPECT_EQ(rig.mem[0x9001] & 0x41, c.flags) << std::hex << c.hl << " " << c.de;
+    }
+    // LD HL,0x8010; RST 10 (next non-blank after HL); LD (0x9002),A; JR $ with "X  7" at 0x8010
+    rig.mem[0x8010] = 'X';
+    rig.mem[0x8011] = ' ';
+    rig.mem[0x8012] = ' ';
+    rig.mem[0x8013] = '7';
+    run_code(rig, {0x21, 0x10, 0x80, 0xD7, 0x32, 0x02, 0x90, 0x18, 0xFE}, 2);
+    EXPECT_EQ(rig.mem[0x9002], '7');
+}
+
+TEST_F(RomImage, SoundTogglesTheSpeakerForItsDuration) {
+    command("SOUND 12,1");
+    ASSERT_TRUE(rig.wait_for("READY", 200));
+    rig.run_frames(30);
+    // note 12 is 279 delay units a half period; an eighth of a second
+    EXPECT_NEAR(rig.speaker_changes, 17209 / 279, 2);
+}
+
+TEST_F(RomImage, InterruptHookIsCalledEveryFrame) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    // hook: INC (HL) style counter at 0x9000: LD HL,0x9000: INC (HL): RET
+    const uint8_t hook[] = {0x21, 0x00, 0x90, 0x34, 0xC9};
+    std::memcpy(rig.mem + 0x9010, hook, sizeof hook);
+    rig.memory_top = 0xFFFF;
+    rig.mem[0x9000] = 0;
+    rig.mem[0x787D] = 0xC3;
+    rig.mem[0x787E] = 0x10;
+    rig.mem[0x787F] = 0x90;
+    rig.run_frames(10);
+    EXPECT_GE(rig.mem[0x9000], 9);
+    EXPECT_LE(rig.mem[0x9000], 10);
+}
+
 } // namespace

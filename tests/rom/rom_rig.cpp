@@ -80,6 +80,7 @@ void mem_write(uint16_t a, uint8_t v) {
     r.mem[a] = v;
     if (a < 0x7000) {
         if (((r.latch ^ v) & 0x06) && r.recording) record_edge(r, (v & 0x06) != 0);
+        if ((r.latch ^ v) & 0x20) r.speaker_changes++;
         r.latch = v;
     }
 }

@@ -25,6 +25,7 @@ struct RomRig {
     int64_t last_edge = 0;
     int64_t play_acc = 0;
     uint8_t level = 0;
+    int speaker_changes = 0; // writes that changed latch bit 5
 
     // Loads the image (false when it cannot be read) and resets.
     bool boot(const std::string &rom_path);
