@@ -173,6 +173,12 @@ TEST(BasicPrograms, RunGivesTheOutput) {
         {{"10 A=1", "20 PRINT B"}, " 0 \n"},
         {{"10 PRINT \"A\";", "20 END", "30 PRINT \"C\""}, "A"},
         {{"10 PRINT 1/0"}, "?/0 ERROR IN 10\n"},
+        {{"10 IF 1 THEN PRINT \"T\" ELSE PRINT \"F\"", "20 IF 0 GOTO 10 ELSE PRINT \"E\""},
+         "T\nE\n"},
+        {{"10 A$=\"HI\":IF A$=\"HI\" THEN B=1:PRINT B"}, " 1 \n"},
+        {{"10 FOR I=1 TO 3:GOSUB 50:NEXT:END", "50 PRINT I;:RETURN"}, " 1  2  3 "},
+        {{"10 FOR I=1 TO 0:PRINT \"IN\";:NEXT:PRINT I"}, "IN 2 \n"},
+        {{"10 FOR I=32760 TO 32767 STEP 4:PRINT I;:NEXT"}, " 32760  32764 "},
     };
     for (const ProgramCase &c : cases) EXPECT_EQ(run_program(c.lines), c.shown) << c.lines[0];
 }

@@ -231,4 +231,21 @@ TEST_F(RomImage, InterruptHookIsCalledEveryFrame) {
     EXPECT_LE(rig.mem[0x9000], 10);
 }
 
+TEST_F(RomImage, ShiftGivesTheSymbolsOfTheKeyLegends) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    const std::string typed = "!\"#$%&'()@=+*<>?/^\\AZ09,.;:-";
+    rig.type(typed);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(rig.mem + 0x79E9), typed.size()), typed);
+    EXPECT_EQ(rig.row(3), "!\"#$%&'()@=+*<>?/^\\AZ09,.;:-");
+}
+
+TEST_F(RomImage, HeldKeyRepeatsAfterAPause) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    rig.press(1, 4, false, false, 10); // A for 10 frames: once
+    EXPECT_EQ(rig.row(3), "A");
+    rig.press(1, 4, false, false, 50); // a second: repeats
+    EXPECT_GE(rig.row(3).size(), 5u) << rig.screen();
+    EXPECT_EQ(rig.row(3).find_first_not_of('A'), std::string::npos) << rig.screen();
+}
+
 } // namespace
