@@ -248,4 +248,27 @@ TEST_F(RomImage, HeldKeyRepeatsAfterAPause) {
     EXPECT_EQ(rig.row(3).find_first_not_of('A'), std::string::npos) << rig.screen();
 }
 
+TEST_F(RomImage, PrinterAndScreenEntryPoints) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    rig.memory_top = 0xFFFF;
+    // CALL 0x05C4 (status); LD (0x9000),A; LD C,'Z'; CALL 0x058D; CALL 0x3AE2; CALL 0x01C9; JR $
+    run_code(rig, {0xCD, 0xC4, 0x05, 0x32, 0x00, 0x90, 0x0E, 'Z', 0xCD, 0x8D, 0x05, 0xCD, 0xE2, 0x3A, 0xCD, 0xC9,
+                   0x01, 0x18, 0xFE},
+             3);
+    EXPECT_EQ(rig.mem[0x9000] & 1, 0);
+    EXPECT_EQ(rig.printed, "Z\r\n");
+    EXPECT_EQ(rig.screen(), std::string(16, '\n'));
+    EXPECT_EQ(word(0x7820), 0x7000);
+}
+
+TEST_F(RomImage, CartridgeReturnsToBasicThroughTheEntryPoint) {
+    const uint8_t sig[] = {0xAA, 0x55, 0xE7, 0x18};
+    std::memcpy(rig.mem + 0x6000, sig, 4);
+    const uint8_t cart[] = {0xC3, 0x19, 0x1A}; // JP 0x1A19
+    std::memcpy(rig.mem + 0x6004, cart, sizeof cart);
+    ASSERT_TRUE(rig.wait_for("READY", 100)) << rig.screen();
+    rig.type("PRINT 6*7\n");
+    EXPECT_TRUE(rig.wait_for(" 42", 100)) << rig.screen();
+}
+
 } // namespace
