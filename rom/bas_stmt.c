@@ -6,6 +6,7 @@
 
 uint16_t cur_line;
 static jmp_buf err_jmp;
+static uint8_t err_ready; /* err_jmp is live: a command is running */
 static uint8_t *cont_tp;
 static uint16_t cont_line;
 uint8_t *data_ptr;
@@ -46,6 +47,7 @@ void bas_error(uint8_t code) {
     }
     out_crlf();
     cur_line = DIRECT;
+    if (!err_ready) rom_warm(); /* an error outside BASIC, from machine code */
     longjmp(err_jmp, 1);
 }
 
@@ -452,17 +454,12 @@ void bas_reset_state(void) {
 
 /* Handles the line in the input buffer: a numbered line is stored, any
    other is run at once. Returns 1 when "READY" should follow. */
-uint8_t bas_command(void) {
+static uint8_t command(void) {
     uint8_t *p;
     uint16_t n;
-    cur_line = DIRECT;
-    if (setjmp(err_jmp)) {
-        RAM8(V_DEVICE) = 0;
-        return 1;
-    }
     tp = PTR(INPUT_BUF);
     if (!skip_sp()) return 0;
-    if (is_num_start() && *tp != '.') {
+    if (is_num_start()) {
         n = line_number();
         if (*tp == ' ') tp++;
         p = tp;
@@ -473,4 +470,16 @@ uint8_t bas_command(void) {
     tok_crunch(tp);
     run();
     return 1;
+}
+
+uint8_t bas_command(void) {
+    uint8_t r = 1;
+    cur_line = DIRECT;
+    if (!setjmp(err_jmp)) {
+        err_ready = 1;
+        r = command();
+    }
+    err_ready = 0;
+    RAM8(V_DEVICE) = 0;
+    return r;
 }

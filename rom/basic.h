@@ -295,6 +295,7 @@ void gfx_plot(uint8_t x, uint8_t y, uint8_t on);
 uint8_t gfx_point(uint8_t x, uint8_t y);
 uint8_t tape_save(uint8_t *name, uint8_t *data, uint16_t len);
 uint8_t tape_load(uint8_t *name, uint8_t *data, uint16_t max, uint16_t *len);
+void rom_warm(void); /* BASIC from the start, stack reset */
 void irq_off(void);
 void irq_on(void);
 

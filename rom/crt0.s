@@ -6,7 +6,7 @@
         .globl  _rom_init, _bas_main, _con_cls, _con_putc, _out_char
         .globl  _key_wait, _key_get, _prn_putc, _bas_error, _tape_sync
         .globl  _rom_ret, _io_in, _io_out, _usr_call, _irq_off, _irq_on
-        .globl  _sound_tone, _tape_write_block, _tape_read_bit
+        .globl  _sound_tone, _tape_write_block, _tape_read_bit, _rom_warm
         .globl  s__DATA, l__DATA
 
 LATCH   = 0x6800
@@ -187,6 +187,7 @@ _irq_on:
 ; ------------------------------------------------------------------
         .area   _ROMASM
 
+_rom_warm:
 warm:
         ld      sp, (STRSTART)
         im      1

@@ -2,6 +2,7 @@
 // a string, scripted input lines, a fake printer and cassette.
 #include "tests/rom/basic_host.h"
 
+#include <cstdlib>
 #include <cstring>
 
 uint8_t vz_mem[65536];
@@ -83,6 +84,9 @@ uint8_t tape_load(uint8_t *, uint8_t *data, uint16_t max, uint16_t *len) {
     std::memcpy(data, basic_host.tape.data(), basic_host.tape.size());
     *len = static_cast<uint16_t>(basic_host.tape.size());
     return 0;
+}
+void rom_warm(void) {
+    std::abort();
 }
 void irq_off(void) {}
 void irq_on(void) {}

@@ -252,8 +252,9 @@ TEST_F(RomImage, PrinterAndScreenEntryPoints) {
     ASSERT_TRUE(rig.wait_for("READY", 100));
     rig.memory_top = 0xFFFF;
     // CALL 0x05C4 (status); LD (0x9000),A; LD C,'Z'; CALL 0x058D; CALL 0x3AE2; CALL 0x01C9; JR $
-    run_code(rig, {0xCD, 0xC4, 0x05, 0x32, 0x00, 0x90, 0x0E, 'Z', 0xCD, 0x8D, 0x05, 0xCD, 0xE2, 0x3A, 0xCD, 0xC9,
-                   0x01, 0x18, 0xFE},
+    run_code(rig,
+             {0xCD, 0xC4, 0x05, 0x32, 0x00, 0x90, 0x0E, 'Z', 0xCD, 0x8D, 0x05, 0xCD, 0xE2, 0x3A,
+              0xCD, 0xC9, 0x01, 0x18, 0xFE},
              3);
     EXPECT_EQ(rig.mem[0x9000] & 1, 0);
     EXPECT_EQ(rig.printed, "Z\r\n");
@@ -269,6 +270,18 @@ TEST_F(RomImage, CartridgeReturnsToBasicThroughTheEntryPoint) {
     ASSERT_TRUE(rig.wait_for("READY", 100)) << rig.screen();
     rig.type("PRINT 6*7\n");
     EXPECT_TRUE(rig.wait_for(" 42", 100)) << rig.screen();
+}
+
+TEST_F(RomImage, SyntaxCheckOutsideBasicRestartsBasic) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    rig.type("CLS\n");
+    rig.run_frames(5);
+    // LD HL,0x8010 ("A"); RST 08 expecting "B": a syntax error from machine code
+    rig.mem[0x8010] = 'A';
+    run_code(rig, {0x21, 0x10, 0x80, 0xCF, 'B', 0x18, 0xFE}, 5);
+    EXPECT_GE(rig.find_row("?SN ERROR"), 0) << rig.screen();
+    rig.type("PRINT 1+1\n");
+    EXPECT_TRUE(rig.wait_for(" 2", 100)) << rig.screen();
 }
 
 } // namespace
