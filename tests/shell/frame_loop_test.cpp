@@ -111,7 +111,10 @@ TEST_F(FrameLoop, PresentsTheFrameOfAVideoWriteAndTheNextOnly) {
     config.frame_rate_normal = 0;
     machine_reset(); // no ROM file: the processor runs through zeros (NOPs)
     memset(main_memory.bytes + 0x7000, 0x20, 512);
+    ASSERT_EQ(redraw_countdown, 2); // the reset's: the first two frames are presented
     frame_step();
+    EXPECT_EQ(redraw_countdown, 1);
+    EXPECT_EQ(window_pixel(36, 28), 0x004000u); // spaces
     frame_step();
     ASSERT_EQ(redraw_countdown, 0);
     frame_step();
