@@ -157,8 +157,7 @@ bool E2eSession::find_window(int timeout_ms) {
             std::string ids(out.begin(), out.end());
             window_ = trim(ids.substr(0, ids.find('\n')));
             if (!window_.empty()) {
-                // No window manager runs, so focus the window for the key events.
-                run({"xdotool", "windowfocus", window_});
+                focus();
                 return true;
             }
         }
@@ -183,7 +182,16 @@ int E2eSession::run(const std::vector<std::string> &argv, std::vector<uint8_t> *
     return code;
 }
 
+// No window manager runs, so the window is given the keyboard focus by hand;
+// this fails while the window is not yet viewable, and is then tried again
+// before the next key.
+bool E2eSession::focus() {
+    if (!focused_ && !window_.empty()) focused_ = run({"xdotool", "windowfocus", window_}) == 0;
+    return focused_;
+}
+
 bool E2eSession::key_down(const std::string &keysym) {
+    focus();
     return run({"xdotool", "keydown", keysym}) == 0;
 }
 

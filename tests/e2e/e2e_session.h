@@ -108,6 +108,7 @@ class E2eSession {
   private:
     bool start_display();
     bool find_window(int timeout_ms);
+    bool focus();
     void stop();
 
     std::string directory_;
@@ -116,6 +117,7 @@ class E2eSession {
     pid_t xvfb_pid_ = -1;
     pid_t pid_ = -1;
     int status_ = -1;
+    bool focused_ = false;
     E2eScreen last_screen_;
     E2eText last_text_;
 };
