@@ -129,6 +129,13 @@ TEST_F(Startup, OperandsAreNotSkipped) {
     EXPECT_EQ(run.status, 1);
 }
 
+TEST_F(Startup, OverLongOperandsAreHandledSafely) {
+    const std::string long_name(10000, 'x');
+    TarnRun run = run_tarn(
+        dir, {"-c", long_name, "-d", long_name, "-c", long_name + ".wav", "-f", "missing.vz"});
+    EXPECT_EQ(run.status, 1); // reached the last option, no crash on the way
+}
+
 TEST_F(Startup, HostSetUpFailuresArePrintedAndStartUpGoesOn) {
     struct Case {
         std::vector<std::pair<std::string, std::string>> env;
