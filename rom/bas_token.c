@@ -1,31 +1,29 @@
 /* Keyword table, tokenizing of typed lines and listing of stored ones. */
 #include "basic.h"
 
-/* Keywords in token order from 0x80; each ends with a NUL. */
-static const char keywords[] = "END\0FOR\0RESET\0SET\0CLS\0CMD\0RANDOM\0NEXT\0"
-                               "DATA\0INPUT\0DIM\0READ\0LET\0GOTO\0RUN\0IF\0"
-                               "RESTORE\0GOSUB\0RETURN\0REM\0STOP\0ELSE\0COPY\0COLOR\0"
-                               "VERIFY\0DEFINT\0DEFSNG\0DEFDBL\0CRUN\0MODE\0SOUND\0RESUME\0"
-                               "OUT\0ON\0OPEN\0FIELD\0GET\0PUT\0CLOSE\0LOAD\0"
-                               "MERGE\0NAME\0KILL\0LSET\0RSET\0SAVE\0SYSTEM\0LPRINT\0"
-                               "DEF\0POKE\0PRINT\0CONT\0LIST\0LLIST\0DELETE\0AUTO\0"
-                               "CLEAR\0CLOAD\0CSAVE\0NEW\0TAB(\0TO\0FN\0USING\0"
-                               "VARPTR\0USR\0ERL\0ERR\0STRING$\0INSTR\0POINT\0TIME$\0"
-                               "MEM\0INKEY$\0THEN\0NOT\0STEP\0+\0-\0*\0"
-                               "/\0^\0AND\0OR\0>\0=\0<\0SGN\0"
-                               "INT\0ABS\0FRE\0INP\0POS\0SQR\0RND\0LOG\0"
-                               "EXP\0COS\0SIN\0TAN\0ATN\0PEEK\0CVI\0CVS\0"
-                               "CVD\0EOF\0LOC\0LOF\0MKI$\0MKS$\0MKD$\0CINT\0"
-                               "CSNG\0CDBL\0FIX\0LEN\0STR$\0VAL\0ASC\0CHR$\0"
-                               "LEFT$\0RIGHT$\0MID$\0'\0";
+/* Keywords in token order from 0x80; each is its length, the text and
+   a NUL, so that the tokenizer can step over it at once. */
+static const char keywords[] =
+    "\003END\0\003FOR\0\005RESET\0\003SET\0\003CLS\0\003CMD\0\006RANDOM\0\004NEXT\0\004DATA\0"
+    "\005INPUT\0\003DIM\0\004READ\0\003LET\0\004GOTO\0\003RUN\0\002IF\0\007RESTORE\0\005GOSUB\0"
+    "\006RETURN\0\003REM\0\004STOP\0\004ELSE\0\004COPY\0\005COLOR\0\006VERIFY\0\006DEFINT\0"
+    "\006DEFSNG\0\006DEFDBL\0\004CRUN\0\004MODE\0\005SOUND\0\006RESUME\0\003OUT\0\002ON\0"
+    "\004OPEN\0\005FIELD\0\003GET\0\003PUT\0\005CLOSE\0\004LOAD\0\005MERGE\0\004NAME\0"
+    "\004KILL\0\004LSET\0\004RSET\0\004SAVE\0\006SYSTEM\0\006LPRINT\0\003DEF\0\004POKE\0"
+    "\005PRINT\0\004CONT\0\004LIST\0\005LLIST\0\006DELETE\0\004AUTO\0\005CLEAR\0\005CLOAD\0"
+    "\005CSAVE\0\003NEW\0\004TAB(\0\002TO\0\002FN\0\005USING\0\006VARPTR\0\003USR\0\003ERL\0"
+    "\003ERR\0\007STRING$\0\005INSTR\0\005POINT\0\005TIME$\0\003MEM\0\006INKEY$\0\004THEN\0"
+    "\003NOT\0\004STEP\0\001+\0\001-\0\001*\0\001/\0\001^\0\003AND\0\002OR\0\001>\0\001=\0"
+    "\001<\0\003SGN\0\003INT\0\003ABS\0\003FRE\0\003INP\0\003POS\0\003SQR\0\003RND\0\003LOG\0"
+    "\003EXP\0\003COS\0\003SIN\0\003TAN\0\003ATN\0\004PEEK\0\003CVI\0\003CVS\0\003CVD\0"
+    "\003EOF\0\003LOC\0\003LOF\0\004MKI$\0\004MKS$\0\004MKD$\0\004CINT\0\004CSNG\0\004CDBL\0"
+    "\003FIX\0\003LEN\0\004STR$\0\003VAL\0\003ASC\0\004CHR$\0\005LEFT$\0\006RIGHT$\0\004MID$\0"
+    "\001'\0";
 
 const char *tok_keyword(uint8_t token) {
     const char *k = keywords;
-    while (token-- > 0x80) {
-        while (*k++) {
-        }
-    }
-    return k;
+    while (token-- > 0x80) k += k[0] + 2;
+    return k + 1;
 }
 
 /* Tokenizes the NUL-terminated text at buf in place; returns the length
@@ -55,9 +53,10 @@ uint8_t tok_crunch(uint8_t *buf) {
         {
             const char *k = keywords;
             uint8_t t = 0x80;
-            for (; t <= T_LAST; t++) {
-                uint8_t i = 0;
+            for (; t <= T_LAST; t++, k += k[0] + 2) {
+                uint8_t i = 1;
                 uint8_t *s = src;
+                if ((uint8_t)k[1] != c) continue;
                 while (k[i]) {
                     uint8_t d = *s;
                     if (d >= 'a' && d <= 'z') d -= 32;
@@ -71,8 +70,6 @@ uint8_t tok_crunch(uint8_t *buf) {
                     if (t == T_REM || t == T_APOS) mode = 2;
                     if (t == T_DATA) mode = 1;
                     break;
-                }
-                while (*k++) {
                 }
             }
             if (t > T_LAST) {
