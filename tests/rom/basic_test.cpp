@@ -253,3 +253,54 @@ TEST(BasicMemory, OutOfMemoryInsteadOfOverwritingTheStack) {
 }
 
 } // namespace
+
+namespace {
+
+// Random lines made of BASIC fragments, typed and run: whatever they say,
+// the interpreter must answer with output or an error, keep its program
+// chain whole and still run the next command.
+TEST(BasicRobustness, RandomLinesNeverBreakTheInterpreter) {
+    const char *fragments[] = {
+        "PRINT", "GOTO",   "GOSUB", "RETURN", "FOR",  "NEXT", "TO",    "STEP",  "IF",      "THEN",
+        "ELSE",  "A",      "B$",    "C(",     "D$(",  ")",    "(",     "=",     "+",       "-",
+        "*",     "/",      "^",     "<",      ">",    ",",    ";",     ":",     "\"",      "1",
+        "0",     "32767",  "65535", "10",     "20",   "DIM",  "READ",  "DATA",  "RESTORE", "LEFT$(",
+        "MID$(", "CHR$(",  "STR$(", "VAL(",   "LEN(", "AND",  "OR",    "NOT",   "END",     "STOP",
+        "CONT",  "REM",    "ON",    "INPUT",  "LIST", "NEW",  "CLEAR", "PEEK(", "RND(",    "SQR(",
+        "ABS(",  "INKEY$", " ",     "X",      "Y",    "?",    "TAB("};
+    const int n = sizeof fragments / sizeof fragments[0];
+    uint32_t seed = 12345;
+    auto next = [&]() {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    basic_host_reset();
+    for (int i = 0; i < 20000; i++) {
+        std::string line;
+        if (next() % 3 == 0) line = std::to_string(10 * (1 + next() % 20)) + " ";
+        int parts = 1 + next() % 10;
+        for (int k = 0; k < parts && line.size() < 60; k++) line += fragments[next() % n];
+        if (line.size() > 64) line.resize(64);
+        basic_host.break_after = 2000;
+        basic_host.input = {"1", "2"};
+        basic_host_run(line);
+        if (i % 50 == 0) {
+            basic_host.break_after = 2000;
+            basic_host_run("RUN");
+        }
+        // the chain stays whole
+        uint16_t p = word(0x78A4);
+        int lines = 0;
+        while (word(p) && lines < 1000) {
+            ASSERT_GT(word(p), p) << "after: " << line;
+            p = word(p);
+            lines++;
+        }
+        ASSERT_LT(lines, 1000);
+        ASSERT_EQ(word(0x78F9), p + 2) << "after: " << line;
+    }
+    basic_host.break_after = -1;
+    EXPECT_EQ(basic_host_run("PRINT 1"), " 1 \n");
+}
+
+} // namespace
