@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "tests/rom/basic_host.h"
 #include "tests/rom/rom_rig.h"
 
 namespace {
@@ -282,6 +283,81 @@ TEST_F(RomImage, SyntaxCheckOutsideBasicRestartsBasic) {
     EXPECT_GE(rig.find_row("?SN ERROR"), 0) << rig.screen();
     rig.type("PRINT 1+1\n");
     EXPECT_TRUE(rig.wait_for(" 2", 100)) << rig.screen();
+}
+
+// Random programs, tokenized by the interpreter's own C built natively,
+// loaded into the machine and run: each ends (or is broken off) and the
+// prompt then still computes.
+TEST_F(RomImage, RandomProgramsAlwaysComeBackToThePrompt) {
+    const char *fragments[] = {"PRINT",
+                               "GOTO 10",
+                               "GOSUB 20",
+                               "RETURN",
+                               "FOR I=1 TO 3",
+                               "NEXT",
+                               "IF A THEN",
+                               "ELSE",
+                               "A=A+1",
+                               "B$=B$+\"X\"",
+                               "C(A)=2",
+                               "D$(1)=\"Q\"",
+                               "(",
+                               ")",
+                               "*",
+                               "/0",
+                               ":",
+                               "\"",
+                               "32767",
+                               "DIM C(5)",
+                               "READ A",
+                               "DATA 1,2",
+                               "RESTORE",
+                               "LEFT$(B$,2)",
+                               "MID$(",
+                               "CHR$(65)",
+                               "STR$(A)",
+                               "LEN(B$)",
+                               "AND",
+                               "NOT",
+                               "END",
+                               "STOP",
+                               "REM",
+                               "ON A GOTO 10,20",
+                               "PEEK(0)",
+                               "RND(9)",
+                               "A",
+                               ";",
+                               ",",
+                               "-",
+                               "SQR(A)",
+                               "POKE 36000,A"};
+    const int n = sizeof fragments / sizeof fragments[0];
+    uint32_t seed = 777;
+    auto next = [&]() {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    for (int round = 0; round < 40; round++) {
+        basic_host_reset();
+        for (int l = 1; l <= 4; l++) {
+            std::string line = std::to_string(l * 10) + " ";
+            int parts = 1 + next() % 6;
+            for (int k = 0; k < parts; k++) line += fragments[next() % n];
+            basic_host_run(line);
+        }
+        uint16_t start = 0x7AE9, end = vz_mem[0x78F9] | vz_mem[0x78FA] << 8;
+        std::memcpy(rig.mem + start, vz_mem + start, end - start);
+        rig.mem[0x78F9] = static_cast<uint8_t>(end);
+        rig.mem[0x78FA] = static_cast<uint8_t>(end >> 8);
+        rig.type("RUN\n");
+        rig.run_frames(10);
+        rig.press(5, 2, false, true); // BREAK, in case it still runs
+        rig.run_frames(5);
+        rig.type("CLS\n");
+        rig.type("PRINT 6*7\n");
+        ASSERT_TRUE(rig.wait_for(" 42", 50)) << "round " << round << "\n" << rig.screen();
+    }
 }
 
 } // namespace
