@@ -70,6 +70,15 @@ void do_print(void) {
             continue;
         }
         nl = 1;
+        if (c == '@') { /* PRINT @ position, on the screen's 512 cells */
+            uint16_t at;
+            tp++;
+            at = word_expr();
+            if (at > 511) bas_error(E_FC);
+            RAMW(V_CURSOR) = VIDEO + at;
+            if (skip_sp() == ',') tp++;
+            continue;
+        }
         if (c == T_TAB) {
             tp++;
             c = byte_expr();

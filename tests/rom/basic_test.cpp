@@ -183,6 +183,13 @@ TEST(BasicPrograms, RunGivesTheOutput) {
     for (const ProgramCase &c : cases) EXPECT_EQ(run_program(c.lines), c.shown) << c.lines[0];
 }
 
+TEST(BasicPrograms, PrintAtMovesTheCursor) {
+    basic_host_reset();
+    EXPECT_EQ(basic_host_run("PRINT @ 70,\"X\";"), "X");
+    EXPECT_EQ(word(V_CURSOR), 0x7000 + 70);
+    EXPECT_EQ(basic_host_run("PRINT @512,1"), "\n?FC ERROR\n"); // on a fresh line after the X
+}
+
 TEST(BasicPrograms, ContinuesAfterStop) {
     EXPECT_EQ(run_program({"10 PRINT 1:STOP:PRINT 2"}), " 1 \nBREAK IN 10\n");
     EXPECT_EQ(basic_host_run("CONT"), " 2 \n");
