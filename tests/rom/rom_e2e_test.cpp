@@ -128,6 +128,19 @@ TEST(RomEndToEnd, BootsToTheBannerAndComputes) {
     ASSERT_TRUE(any_row(s, " 14")) << s.last_text().dump();
 }
 
+TEST(RomEndToEnd, EditingKeysMoveAndRubOut) {
+    E2eSession s;
+    ASSERT_TRUE(s.start(rom_options())) << s.log();
+    ASSERT_TRUE(any_row(s, "READY")) << s.last_text().dump() << s.log();
+    type(s, "PRINT 123");
+    // Left is CTRL+M (cursor left), Delete is CTRL+; (rub out)
+    ASSERT_TRUE(s.key_press("Left", 80));
+    ASSERT_TRUE(s.key_press("Left", 80));
+    ASSERT_TRUE(s.key_press("Delete", 80));
+    type(s, "\n");
+    ASSERT_TRUE(any_row(s, " 13")) << s.last_text().dump();
+}
+
 TEST(RomEndToEnd, TypedProgramRunsAndListsBack) {
     E2eSession s;
     ASSERT_TRUE(s.start(rom_options())) << s.log();
