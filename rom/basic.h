@@ -225,7 +225,7 @@ void prog_relink(void);
 void vars_clear(void);
 uint8_t *prog_start(void);
 
-/* bas_expr.c */
+/* bas_expr.c, bas_num.c, bas_util.c, bas_vars.c */
 extern uint8_t *tp;
 extern uint8_t vtype; /* 0 number, 1 string */
 extern num_t facc;
@@ -253,7 +253,7 @@ void num_format(num_t v, char *out);
 uint16_t line_number(void);
 void rnd_seed(void);
 
-/* bas_stmt.c */
+/* bas_stmt.c, bas_io.c */
 extern uint16_t cur_line;
 uint8_t bas_command(void);
 void bas_reset_state(void);
@@ -274,9 +274,9 @@ void do_read(void);
 void do_input(void);
 void do_list(void);
 
-/* Machine side, implemented in screen.c, keyboard.c, machine.c and the
-   start-up assembly (or by the test harness natively). */
-void con_putc(uint8_t c); /* screen, keeps the column in out_col */
+/* Machine side: screen.c, keyboard.c, line_edit.c, machine.c, gfx_sound.c,
+   tape.c and the start-up assembly (natively, the test harness). */
+void con_putc(uint8_t c); /* at the cursor, scrolling at the end */
 uint8_t con_column(void);
 void con_cls(void);
 void con_scroll(void);
