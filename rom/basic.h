@@ -295,6 +295,13 @@ void gfx_plot(uint8_t x, uint8_t y, uint8_t on);
 uint8_t gfx_point(uint8_t x, uint8_t y);
 uint8_t tape_save(uint8_t *name, uint8_t *data, uint16_t len);
 uint8_t tape_load(uint8_t *name, uint8_t *data, uint16_t max, uint16_t *len);
+/* Cassette blocks: a leader of zero bits, a sync byte starting with a 1
+   bit (one for the header, one for the data), then the bytes. */
+#define TAPE_SYNC_HEADER 0xA5
+#define TAPE_SYNC_DATA 0xC3
+uint8_t tape_read_sync(uint8_t sync); /* 1 on BREAK */
+int16_t tape_read_byte(void);         /* -1 when no signal came */
+uint16_t tape_checksum(uint8_t *p, uint16_t n);
 void rom_warm(void); /* BASIC from the start, stack reset */
 void irq_off(void);
 void irq_on(void);
