@@ -4,9 +4,9 @@
 
 #include "machine/reset.h"
 
+#include "media/media_file.h"
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
 char cassette_file_name[CASSETTE_NAME_SIZE];
 uint8_t cassette_level;
@@ -65,18 +65,6 @@ void wav_header(uint8_t *header, uint32_t data_size) {
     put_u32(header + 40, data_size);
 }
 
-// A directory opens for reading on some hosts but holds no samples.
-FILE *open_file(const char *name, const char *mode) {
-    FILE *file = std::fopen(name, mode);
-    if (file == nullptr) return nullptr;
-    struct stat info;
-    if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
-        std::fclose(file);
-        return nullptr;
-    }
-    return file;
-}
-
 void append(const uint8_t *bytes, uint32_t count) {
     std::fwrite(bytes, 1, count, cassette_file);
     recorded_count += count;
@@ -100,7 +88,7 @@ void cassette_set_file(const char *name) {
 int cassette_play() {
     cassette_stop();
     if (cassette_file_name[0] == '\0') return -1;
-    FILE *file = open_file(cassette_file_name, "rb");
+    FILE *file = media_file_open(cassette_file_name, "rb");
     if (file == nullptr) return -2;
     uint8_t header[WAV_HEADER_BYTES];
     if (std::fread(header, 1, sizeof header, file) != sizeof header ||
@@ -117,7 +105,7 @@ int cassette_play() {
 void cassette_record() {
     cassette_stop();
     if (cassette_file_name[0] == '\0') return;
-    FILE *file = open_file(cassette_file_name, "w+b");
+    FILE *file = media_file_open(cassette_file_name, "w+b");
     if (file == nullptr) return;
     uint8_t header[WAV_HEADER_BYTES];
     wav_header(header, 0);

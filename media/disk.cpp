@@ -2,8 +2,8 @@
 // bit by bit to the DOS ROM and filled from its write-data line.
 #include "media/disk.h"
 
+#include "media/media_file.h"
 #include <cstring>
-#include <sys/stat.h>
 
 DiskController disk_controller = {
     .selected_drive = -1,
@@ -37,18 +37,6 @@ struct StepRule {
     uint8_t in_from;
 };
 constexpr StepRule STEP_RULES[4] = {{0x2, 0x8}, {0x4, 0x1}, {0x8, 0x2}, {0x1, 0x4}};
-
-// A directory can be opened for reading but holds no tracks.
-FILE *open_image(const char *path, const char *mode) {
-    FILE *file = std::fopen(path, mode);
-    if (file == nullptr) return nullptr;
-    struct stat info;
-    if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
-        std::fclose(file);
-        return nullptr;
-    }
-    return file;
-}
 
 FILE *selected_image() {
     DiskController &d = disk_controller;
@@ -204,14 +192,14 @@ int disk_mount(int drive, const char *path) {
     DiskController &d = disk_controller;
     disk_unmount(drive);
     d.write_protect[drive] = 0x00;
-    FILE *image = open_image(path, "r+b");
+    FILE *image = media_file_open(path, "r+b");
     if (image == nullptr) {
         d.write_protect[drive] = 0x80;
-        image = open_image(path, "rb");
+        image = media_file_open(path, "rb");
     }
     if (image == nullptr) {
         d.write_protect[drive] = 0x00;
-        image = open_image(path, "w+b");
+        image = media_file_open(path, "w+b");
     }
     if (image == nullptr) return 1;
     d.image[drive] = image;

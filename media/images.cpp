@@ -1,9 +1,9 @@
 // Raw image files loaded into memory or the character generator.
 #include "media/images.h"
 
+#include "media/media_file.h"
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "config/config.h"
 #include "machine/memory.h"
@@ -16,18 +16,10 @@ constexpr int DOS_ROM_SIZE = 10240;
 constexpr uint16_t DOS_ROM_ADDRESS = 0x4000;
 constexpr int CARTRIDGE_BLANK_SIZE = 0x2000;
 
-// A directory opens for reading on some hosts but yields no bytes; treat it
-// as a file that cannot be opened instead of loading an all-0xFF image.
+// A directory would load as an all-0xFF image; it counts as missing.
 FILE *image_open(const char *path) {
     if (!path || !*path) return nullptr;
-    FILE *file = std::fopen(path, "rb");
-    if (!file) return nullptr;
-    struct stat status;
-    if (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode)) {
-        std::fclose(file);
-        return nullptr;
-    }
-    return file;
+    return media_file_open(path, "rb");
 }
 
 // The settings name fields need not be terminated; never read past them.

@@ -5,10 +5,10 @@
 #include "machine/memory.h"
 #include "machine/reset.h"
 
+#include "media/media_file.h"
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/stat.h>
 
 namespace {
 
@@ -28,14 +28,8 @@ void store_word(uint16_t address, uint16_t value) {
 } // namespace
 
 int snapshot_load_file(const char *path) {
-    FILE *file = std::fopen(path, "rb");
+    FILE *file = media_file_open(path, "rb");
     if (file == nullptr) return 1;
-    struct stat info;
-    // A directory opens on some hosts but is no snapshot.
-    if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
-        std::fclose(file);
-        return 1;
-    }
     uint8_t header[HEADER_BYTES];
     if (std::fread(header, 1, sizeof header, file) != sizeof header) {
         std::fclose(file);
