@@ -26,7 +26,9 @@ namespace {
 uint32_t hook_event_base;
 uint32_t hook_event_limit;
 
-void scanlines_advance(CpuState *cpu) {
+// Out of line: the catch-ups that only append samples, most of them, then
+// save no registers for the renderer.
+[[gnu::noinline]] void scanlines_advance(CpuState *cpu) {
     do {
         video_render_line();
         if (++scanline == video_timing.lines_per_frame) scanline = 0;

@@ -7,6 +7,7 @@
 #include "machine/memory.h"
 #include "machine/scanline_clock.h"
 #include "shell/framebuffer.h"
+#include "video/pixel_patterns.h"
 
 #include <cstring>
 
@@ -48,8 +49,14 @@ void video_render_line() {
     video_draw_active_line(row);
 }
 
+static_assert(FRAMEBUFFER_WIDTH % 8 == 0, "border rows are stored eight pixels at a time");
+
 void video_draw_border_line(int row) {
-    std::memset(row_pixels(row), border_colour(video_border_latch), FRAMEBUFFER_WIDTH);
+    // Whole 8-byte stores: the compiler widens them to vector stores, where a
+    // memset of a row becomes a slow-starting string store.
+    const uint64_t colour = pixels_of(border_colour(video_border_latch));
+    uint8_t *pixels = row_pixels(row);
+    for (int x = 0; x < FRAMEBUFFER_WIDTH; x += 8) pixels_store(pixels + x, colour);
 }
 
 void video_draw_active_line(int row) {

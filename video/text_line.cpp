@@ -54,6 +54,8 @@ void video_draw_text_line(int row, uint8_t css) {
     const auto &clear = character_looks.clear[css & 1];
     const auto &set_xor_clear = character_looks.set_xor_clear[css & 1];
     uint8_t *pixels = framebuffer.pixels + row * FRAMEBUFFER_WIDTH + VIDEO_ACTIVE_LEFT;
+    // Unrolled: the loop counter and branch cost as much as a column.
+#pragma GCC unroll 8
     for (int column = 0; column < VIDEO_BYTES_PER_ROW; ++column) {
         const uint8_t k = cells[column];
         const uint64_t mask = video_bit_masks[glyph_row[character_looks.glyph_offset[k]]];
