@@ -43,18 +43,20 @@ TEST(HostAudio, PlaysTheRingAs8BitMonoInBlocksOf1024AndSilenceWhileMuted) {
     // One byte per sample (unsigned 8-bit, one channel), 1024 per callback.
     ASSERT_GE(bytes.size(), 2048u);
     EXPECT_EQ(bytes.size() % 1024, 0u) << bytes.size();
-    size_t played = 0, silent = 0;
+    // SDL may write a block of silence of its own before the device is
+    // started; after that the ring plays, then silence once muted.
+    size_t played = 0, silent_after = 0;
     for (size_t i = 0; i < bytes.size(); i++) {
         if (bytes[i] == 77) {
-            EXPECT_EQ(silent, 0u) << "ring sample after silence at " << i;
+            EXPECT_EQ(silent_after, 0u) << "ring sample after muting at " << i;
             played++;
         } else {
             ASSERT_EQ(bytes[i], 128) << "at " << i;
-            silent++;
+            if (played > 0) silent_after++;
         }
     }
     EXPECT_GT(played, 0u);
-    EXPECT_GT(silent, 0u);
+    EXPECT_GT(silent_after, 0u);
 }
 
 } // namespace
