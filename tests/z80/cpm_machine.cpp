@@ -10,6 +10,8 @@ namespace {
 uint8_t memory[0x10000];
 CpuState cpu;
 CpmRun *current = nullptr;
+int32_t exit_cycles_left = 0; // the counter when the program exited
+uint64_t hook_calls = 0;      // a plain counter keeps the step loop tight
 
 constexpr uint16_t BDOS_ENTRY = 0xFE00;
 // pc values after the trap opcode at the exit and BDOS entries
@@ -28,11 +30,14 @@ uint8_t port_in(uint8_t) {
     return 0xFF;
 }
 void port_out(uint8_t, uint8_t) {}
-void cpu_budget_hook(CpuState *) {}
+void cpu_budget_hook(CpuState *) {
+    ++hook_calls;
+}
 
 void cpu_trap_hook(CpuState *state) {
     if (state->pc == EXIT_TRAP_PC) {
         current->finished = true;
+        exit_cycles_left = state->cycles_left;
         state->cycles_left = -1; // end the frame run
     } else if (state->pc == BDOS_TRAP_PC) {
         if (state->c == 2) {
@@ -64,11 +69,16 @@ CpmRun cpm_run(const std::string &path, int32_t cycles_per_frame, uint64_t max_f
 
     cpu.cycles_per_frame = cycles_per_frame;
     cpu_reset(&cpu);
+    hook_calls = 0;
     cpu.pc = 0x0100;
     while (!run.finished && run.frames < max_frames) {
+        int32_t before = cpu.cycles_left;
         cpu_run_frame(&cpu);
+        int32_t after = run.finished ? exit_cycles_left : cpu.cycles_left - cycles_per_frame;
+        run.t_states += static_cast<uint64_t>(int64_t(before) - after);
         ++run.frames;
     }
+    run.steps = hook_calls;
     current = nullptr;
     return run;
 }

@@ -12,6 +12,8 @@ struct CpmRun {
     bool finished = false; // the program jumped to 0x0000
     std::string output;    // everything printed through the BDOS
     uint64_t frames = 0;
+    uint64_t steps = 0;    // budget-hook calls: one per executed step
+    uint64_t t_states = 0; // charged up to the exit, or to the last frame's end
 };
 
 // Loads the .com file at 0x0100 and runs it until it exits or until
