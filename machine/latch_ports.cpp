@@ -34,8 +34,13 @@ uint8_t keyboard_area_read(uint16_t address) {
 
 void latch_write(uint8_t value) {
     uint8_t changed = output_latch ^ value;
-    if (changed & (LATCH_SPEAKER_A | LATCH_SPEAKER_B))
-        speaker_level = speaker_level_table[((value >> 4) & 2) | (value & 1)];
+    if (changed & (LATCH_SPEAKER_A | LATCH_SPEAKER_B)) {
+        uint8_t level = speaker_level_table[((value >> 4) & 2) | (value & 1)];
+        if (level != speaker_level) {
+            clock_speaker_changing();
+            speaker_level = level;
+        }
+    }
     // The recorder writes a high shape while either cassette output bit is
     // set and a low one when both are clear, so the shapes follow the signal
     // the program drives rather than the playback input.

@@ -3,6 +3,7 @@
 #include "machine/scanline_clock.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "config/config.h"
 #include "media/cassette.h"
@@ -20,14 +21,17 @@ int sample_cycles;
 
 namespace {
 
-// The counter at the last full call, and how many cycles after it the
-// next call must be full again: 1 more than the cycles left before a line or
-// sample falls due; 0 makes the next call full.
-uint32_t hook_event_base;
-uint32_t hook_event_limit;
+// Calls whose counter lies above this floor have nothing to do: it is the
+// counter at which the next line falls due or the frame run ends. The last
+// call of a run raises it out of reach, so that the first call after the
+// counter is reloaded is a full one and sees the reload.
+constexpr int32_t HOOK_FLOOR_FULL = INT32_MAX;
+int32_t hook_event_floor = HOOK_FLOOR_FULL;
+// The counter at the end of the previous call, full or not: where the
+// instruction now running started.
+int32_t hook_previous_countdown;
 
-// Out of line: the catch-ups that only append samples, most of them, then
-// save no registers for the renderer.
+// Out of line: most full calls only draw one line.
 [[gnu::noinline]] void scanlines_advance(CpuState *cpu) {
     do {
         video_render_line();
@@ -37,12 +41,16 @@ uint32_t hook_event_limit;
     } while (line_cycles > CYCLES_PER_SCANLINE);
 }
 
-void samples_append() {
+// Between full calls the speaker level can only change through the latch,
+// which first appends the samples due so far; so every sample appended here
+// has the level it would have had when it fell due.
+void samples_append(int gathered) {
     do {
         sound_ring_append(speaker_level);
+        gathered -= CYCLES_PER_SAMPLE;
         sample_cycles -= CYCLES_PER_SAMPLE;
         frame_sample_count += 1;
-    } while (sample_cycles > CYCLES_PER_SAMPLE);
+    } while (gathered > CYCLES_PER_SAMPLE);
 }
 
 // Everything since the last full call, then where the next event falls.
@@ -54,33 +62,47 @@ void samples_append() {
     line_cycles += elapsed;
     sample_cycles += elapsed;
     if (line_cycles > CYCLES_PER_SCANLINE) scanlines_advance(cpu);
-    if ((cassette_playing | cassette_recording) && config.cassette_audio)
-        speaker_level = cassette_level > 128 ? 255 : 0;
-    if (sample_cycles > CYCLES_PER_SAMPLE) samples_append();
+    const bool cassette_running = cassette_playing | cassette_recording;
+    if (cassette_running && config.cassette_audio) speaker_level = cassette_level > 128 ? 255 : 0;
+    if (sample_cycles > CYCLES_PER_SAMPLE) samples_append(sample_cycles);
     if (cassette_playing) cassette_tick(elapsed);
     hook_last_countdown = countdown;
-    int slack = std::min(CYCLES_PER_SCANLINE - line_cycles, CYCLES_PER_SAMPLE - sample_cycles);
-    hook_event_base = static_cast<uint32_t>(countdown);
-    hook_event_limit = static_cast<uint32_t>(slack) + 1;
+    hook_previous_countdown = countdown;
+    // The last instruction of a frame run is a full call too, so that the
+    // frame's samples are all in the ring when the run returns.
+    if (countdown < 0 || cassette_running) {
+        hook_event_floor = HOOK_FLOOR_FULL;
+    } else {
+        int slack = std::min(CYCLES_PER_SCANLINE - line_cycles, countdown);
+        hook_event_floor = countdown - slack - 1;
+    }
 }
 
 } // namespace
 
 void cpu_budget_hook(CpuState *cpu) {
     int countdown = cpu->cycles_left;
-    // Common case: no line or sample due yet, no reload of the counter, no
-    // cassette running. Nothing is stored: the cycles stay counted from the
-    // last full call, which sees them all at once.
-    // A reloaded counter lies above the base: the difference wraps to a
-    // huge value.
-    if (hook_event_base - static_cast<uint32_t>(countdown) < hook_event_limit &&
-        !(cassette_playing | cassette_recording))
+    // Common case: no line due yet, the frame run goes on, no cassette
+    // running. The cycles stay counted from the last full call, which sees
+    // them all at once.
+    if (countdown > hook_event_floor) {
+        hook_previous_countdown = countdown;
         return;
+    }
     hook_catch_up(cpu, countdown);
 }
 
+void clock_speaker_changing() {
+    // The samples that fell due up to the end of the previous instruction
+    // keep the old level; the instruction now writing the latch counts with
+    // the new one, as if sampled after it.
+    int pending = sample_cycles + std::max(0, hook_last_countdown - hook_previous_countdown);
+    if (pending > CYCLES_PER_SAMPLE) samples_append(pending);
+}
+
 void clock_resync() {
-    hook_event_limit = 0;
+    hook_event_floor = HOOK_FLOOR_FULL;
+    hook_previous_countdown = hook_last_countdown;
 }
 
 void cpu_trap_hook(CpuState *) {}

@@ -25,15 +25,21 @@ extern int scanline;
 extern uint8_t speaker_level;
 
 // Hook accumulators, carried across frames and resets. The hook brings
-// them up to date only when a line or sample falls due (or a cassette runs),
-// so between such calls they lag behind the processor.
+// them up to date only when a line falls due, a frame run ends or a cassette
+// runs, so between such calls they lag behind the processor.
 extern int hook_last_countdown;
 extern int line_cycles;
 extern int sample_cycles;
 
 // Makes the next hook call a full one; call it after changing the
-// accumulators, scanline or timing from outside the hook.
+// accumulators, scanline or timing from outside the hook, or after starting
+// the cassette.
 void clock_resync();
+
+// Samples are appended in batches, at the end of a scanline or of the frame
+// run; call this before changing speaker_level while the processor runs, so
+// that the samples due before the change keep the old level.
+void clock_speaker_changing();
 
 void cpu_budget_hook(CpuState *cpu);
 void cpu_trap_hook(CpuState *cpu);

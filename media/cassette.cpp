@@ -3,6 +3,7 @@
 #include "media/cassette.h"
 
 #include "machine/reset.h"
+#include "machine/scanline_clock.h"
 
 #include "media/media_file.h"
 #include <cstdio>
@@ -99,6 +100,7 @@ int cassette_play() {
     cassette_file = file;
     playback_at_end = false;
     cassette_playing = 1;
+    clock_resync(); // the clock reads the tape on every call from now on
     return 0;
 }
 
@@ -114,6 +116,7 @@ void cassette_record() {
     cassette_file = file;
     recorded_count = 0;
     cassette_recording = 1;
+    clock_resync();
 }
 
 void cassette_stop() {

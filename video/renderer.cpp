@@ -45,6 +45,7 @@ void video_render_line() {
         return;
     }
     if (row < VIDEO_FIRST_ACTIVE_ROW || row >= VIDEO_FIRST_ACTIVE_ROW + VIDEO_ACTIVE_ROWS) return;
+    if (row == VIDEO_FIRST_ACTIVE_ROW) video_text_glyphs_check();
     video_border_latch = output_latch;
     video_draw_active_line(row);
 }

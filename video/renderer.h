@@ -39,6 +39,10 @@ void video_snow_on_write(uint8_t value);
 void video_draw_border_line(int row);
 void video_draw_active_line(int row);
 void video_draw_text_line(int row, uint8_t css);
+// Text rows draw from a table made from the glyph table; this remakes it if
+// the glyph table changed. The renderer calls it once a frame, so a loaded
+// font shows from the next frame on.
+void video_text_glyphs_check();
 void video_draw_graphics_line(int row, uint8_t css);
 // 2 without an extended-graphics modification, else its register's mode bits.
 int video_graphics_mode();

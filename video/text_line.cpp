@@ -6,6 +6,7 @@
 #include "video/renderer.h"
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -44,21 +45,47 @@ constexpr CharacterLook make_character_looks() {
 
 constexpr CharacterLook character_looks = make_character_looks();
 
+// The eight finished pixels of every character byte on every glyph row, for
+// both colour sets, made from the glyph table they were built from. A text
+// row then costs one lookup per cell.
+struct TextPixels {
+    uint64_t pixels[2][GLYPH_ROWS][256];
+    GlyphTable built_from;
+    bool built;
+};
+
+TextPixels text_pixels;
+
+void text_pixels_build() {
+    for (int css = 0; css < 2; ++css) {
+        for (int row = 0; row < GLYPH_ROWS; ++row) {
+            for (int k = 0; k < 256; ++k) {
+                const uint8_t bits = glyph_table.bytes[character_looks.glyph_offset[k] + row];
+                text_pixels.pixels[css][row][k] =
+                    character_looks.clear[css][k] ^
+                    (video_bit_masks[bits] & character_looks.set_xor_clear[css][k]);
+            }
+        }
+    }
+    text_pixels.built_from = glyph_table;
+    text_pixels.built = true;
+}
+
 } // namespace
+
+void video_text_glyphs_check() {
+    if (!text_pixels.built ||
+        std::memcmp(&text_pixels.built_from, &glyph_table, sizeof glyph_table) != 0)
+        text_pixels_build();
+}
 
 void video_draw_text_line(int row, uint8_t css) {
     const int line = row - VIDEO_FIRST_ACTIVE_ROW;
+    if (!text_pixels.built) video_text_glyphs_check();
     const uint8_t *cells = video_memory() + (line / GLYPH_ROWS) * VIDEO_BYTES_PER_ROW;
-    // The glyph table is read afresh: a loaded font shows on the next pass.
-    const uint8_t *glyph_row = glyph_table.bytes + line % GLYPH_ROWS;
-    const auto &clear = character_looks.clear[css & 1];
-    const auto &set_xor_clear = character_looks.set_xor_clear[css & 1];
+    const uint64_t *looks = text_pixels.pixels[css & 1][line % GLYPH_ROWS];
     uint8_t *pixels = framebuffer.pixels + row * FRAMEBUFFER_WIDTH + VIDEO_ACTIVE_LEFT;
-    // Unrolled: the loop counter and branch cost as much as a column.
 #pragma GCC unroll 8
-    for (int column = 0; column < VIDEO_BYTES_PER_ROW; ++column) {
-        const uint8_t k = cells[column];
-        const uint64_t mask = video_bit_masks[glyph_row[character_looks.glyph_offset[k]]];
-        pixels_store(pixels + 8 * column, clear[k] ^ (mask & set_xor_clear[k]));
-    }
+    for (int column = 0; column < VIDEO_BYTES_PER_ROW; ++column)
+        pixels_store(pixels + 8 * column, looks[cells[column]]);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tests/machine/machine_state.h"
 
 namespace {
@@ -45,22 +47,40 @@ TEST_F(ScanlineClockTest, ScanlineWrapsAtLinesPerFrame) {
     EXPECT_EQ(scanline, 0);
 }
 
+// Samples reach the ring in batches; a change of the speaker level first
+// appends those due up to the previous instruction, so it also shows how
+// many are due.
 TEST_F(ScanlineClockTest, ASampleNeedsMoreThan163Cycles) {
     speaker_level = 0x5A;
     step(163);
+    latch_write(0x20); // level 0
     EXPECT_EQ(samples_written(), 0);
     EXPECT_EQ(frame_sample_count, 0);
     machine_state_clear();
     speaker_level = 0x5A;
     step(170);
+    latch_write(0x20);
     EXPECT_EQ(samples_written(), 1);
     EXPECT_EQ(frame_sample_count, 1);
     EXPECT_EQ(sound_ring.samples[0], 0x5A);
     // 7 cycles stayed gathered.
     step(156);
+    latch_write(0x00); // level 255
     EXPECT_EQ(samples_written(), 1);
     step(1);
-    EXPECT_EQ(samples_written(), 2);
+    latch_write(0x20);
+    ASSERT_EQ(samples_written(), 2);
+    EXPECT_EQ(sound_ring.samples[1], 255);
+}
+
+TEST_F(ScanlineClockTest, SamplesDueAreInTheRingWhenALineEnds) {
+    speaker_level = 0x33;
+    step(170);
+    EXPECT_EQ(scanline, 0);
+    step(59); // 229 cycles: the line ends and the sample due at 164 follows
+    EXPECT_EQ(scanline, 1);
+    ASSERT_EQ(samples_written(), 1);
+    EXPECT_EQ(sound_ring.samples[0], 0x33);
 }
 
 TEST_F(ScanlineClockTest, AFrameRunMakes439Samples) {
@@ -81,8 +101,10 @@ TEST_F(ScanlineClockTest, BudgetReloadCountsOnlyTheInstruction) {
     EXPECT_EQ(samples_written(), 0);
     // 17 cycles so far: 147 more make the first sample, 65 more the line.
     step(146);
+    latch_write(0x20); // a level change shows the samples due so far
     EXPECT_EQ(samples_written(), 0);
     step(1);
+    latch_write(0x00);
     EXPECT_EQ(samples_written(), 1);
     step(64);
     EXPECT_EQ(scanline, 0);
@@ -141,6 +163,53 @@ TEST_F(ScanlineClockTest, CassetteAudioOverridesTheLatchLevel) {
         EXPECT_EQ(speaker_level, c.expected);
     }
     cassette_recording = 0;
+}
+
+// The hook works lazily and appends samples in batches; a plain model that
+// does every step on every call, sampling the level the latch holds after
+// the instruction, must give the same scanlines and the same ring.
+TEST_F(ScanlineClockTest, BatchedSamplesMatchSamplingAfterEveryInstruction) {
+    std::vector<uint8_t> expected;
+    int model_samples = 0, model_lines = 0, model_scanline = 0;
+    uint8_t model_level = speaker_level;
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % range;
+    };
+    for (int frame = 0; frame < 3; frame++) {
+        frame_sample_count = 0;
+        int produced = 0;
+        while (cpu.cycles_left >= 0) {
+            const int cycles = 4 + static_cast<int>(next(20));
+            cpu.cycles_left -= cycles;
+            // Some instructions write the latch: speaker bits 0 and 5.
+            if (next(8) == 0) {
+                const uint8_t value = static_cast<uint8_t>(next(2) | (next(2) << 5));
+                latch_write(value);
+                model_level = (value & 0x20) ? 0 : 255;
+            }
+            cpu_budget_hook(&cpu);
+            model_samples += cycles;
+            while (model_samples > 163) {
+                expected.push_back(model_level);
+                model_samples -= 163;
+                produced++;
+            }
+            model_lines += cycles;
+            while (model_lines > 228) {
+                model_scanline = (model_scanline + 1) % 312;
+                model_lines -= 228;
+            }
+            ASSERT_EQ(scanline, model_scanline) << "frame " << frame;
+        }
+        // The run is over: everything due is in the ring.
+        ASSERT_EQ(samples_written(), static_cast<int>(expected.size())) << "frame " << frame;
+        EXPECT_EQ(frame_sample_count, produced);
+        for (size_t i = 0; i < expected.size(); i++)
+            ASSERT_EQ(sound_ring.samples[i % SOUND_RING_SIZE], expected[i]) << "sample " << i;
+        cpu.cycles_left += cpu.cycles_per_frame;
+    }
 }
 
 TEST_F(ScanlineClockTest, TrapHookLeavesTheMachineAlone) {
