@@ -17,46 +17,22 @@ static void num_check(void) {
     if (vtype) bas_error(E_TM);
 }
 
-/* Arithmetic on the 16-bit numbers, stopping with an error where the
-   result does not fit. */
-static num_t add16(num_t a, num_t b) {
-    num_t r = (num_t)((uint16_t)a + (uint16_t)b);
-    if (((a ^ r) & (b ^ r)) < 0) bas_error(E_OV);
-    return r;
-}
-
-static num_t neg16(num_t a) {
-    if (a == -32767 - 1) bas_error(E_OV);
-    return -a;
-}
-
-static num_t mul16(num_t a, num_t b) {
-    int32_t r = (int32_t)a * b;
-    if (r < -32768L || r > 32767L) bas_error(E_OV);
-    return (num_t)r;
-}
-
 static void pow_level(void) {
     primary();
     while (skip_sp() == T_POW) {
-        num_t l = facc, r;
+        num_t l;
+        fp_store(&l);
         num_check();
         tp++;
         if (skip_sp() == T_MINUS) {
             tp++;
             primary();
-            facc = neg16(facc);
+            fp_neg();
         } else {
             primary();
         }
         num_check();
-        r = facc;
-        facc = 1;
-        if (r < 0) {
-            if (l == 0) bas_error(E_DZ);
-            facc = (l == 1 || (l == -1 && !(r & 1))) ? 1 : (l == -1 ? -1 : 0);
-        }
-        while (r-- > 0) facc = mul16(facc, l);
+        fp_pow(&l);
     }
 }
 
@@ -68,7 +44,7 @@ static void unary_level(void) {
         unary_level();
         expr_depth--;
         num_check();
-        if (c == T_MINUS) facc = neg16(facc);
+        if (c == T_MINUS) fp_neg();
         return;
     }
     pow_level();
@@ -81,19 +57,14 @@ static void mul_level(void) {
         num_t l;
         if (c != T_MUL && c != T_DIV) return;
         num_check();
-        l = facc;
+        fp_store(&l);
         tp++;
         unary_level();
         num_check();
-        if (c == T_MUL) {
-            facc = mul16(l, facc);
-        } else {
-            if (facc == 0) bas_error(E_DZ);
-            if (facc == -1)
-                facc = neg16(l);
-            else
-                facc = l / facc;
-        }
+        if (c == T_MUL)
+            fp_mul(&l);
+        else
+            fp_div(&l);
     }
 }
 
@@ -115,10 +86,14 @@ static void add_level(void) {
             slen += l1;
             sptr = q;
         } else {
-            num_t l = facc;
+            num_t l;
+            fp_store(&l);
             mul_level();
             num_check();
-            facc = add16(l, c == T_PLUS ? facc : neg16(facc));
+            if (c == T_PLUS)
+                fp_add(&l);
+            else
+                fp_sub(&l);
         }
     }
 }
@@ -144,12 +119,15 @@ static void rel_level(void) {
             else
                 r = l1 < slen ? -1 : l1 > slen ? 1 : 0;
         } else {
-            num_t l = facc;
+            num_t l;
+            fp_store(&l);
             add_level();
             num_check();
-            r = l < facc ? -1 : l > facc ? 1 : 0;
+            r = fp_cmp(&l);
         }
-        facc = ((r < 0 && (op & 1)) || (r == 0 && (op & 2)) || (r > 0 && (op & 4))) ? -1 : 0;
+        /* op: 1 less, 2 equal, 4 greater */
+        facc = 0;
+        if (op & (1 << (r + 1))) facc = NUM_MINUS_ONE;
         vtype = 0;
     }
 }
@@ -160,7 +138,7 @@ static void not_level(void) {
         if (++expr_depth > 12) bas_error(E_OM);
         not_level();
         expr_depth--;
-        facc = ~to_int(facc);
+        fp_from_int(~fp_word());
         return;
     }
     rel_level();
@@ -169,13 +147,13 @@ static void not_level(void) {
 static void and_level(void) {
     not_level();
     while (skip_sp() == T_AND) {
-        int16_t l;
+        uint16_t l;
         num_check();
-        l = to_int(facc);
+        l = fp_word();
         tp++;
         not_level();
         num_check();
-        facc = l & to_int(facc);
+        fp_from_int(l & fp_word());
     }
 }
 
@@ -186,13 +164,13 @@ void expr(void) {
     if (++expr_depth > 12) bas_error(E_OM);
     and_level();
     while (skip_sp() == T_OR) {
-        int16_t l;
+        uint16_t l;
         num_check();
-        l = to_int(facc);
+        l = fp_word();
         tp++;
         and_level();
         num_check();
-        facc = l | to_int(facc);
+        fp_from_int(l | fp_word());
     }
     expr_depth--;
 }
@@ -209,8 +187,8 @@ static uint16_t rnd_next(void) {
     return rnd_state;
 }
 
-static num_t free_bytes(void) {
-    return (num_t)(RAMW(V_STR_START) - STACK_RESERVE - RAMW(V_ARR_END));
+static void free_bytes(void) {
+    fp_from_word(RAMW(V_STR_START) - STACK_RESERVE - RAMW(V_ARR_END));
 }
 
 static void str_result(uint8_t *p, uint8_t n) {
@@ -230,13 +208,13 @@ static void str_one(uint8_t c) {
 
 static void function(uint8_t t) {
     uint8_t n, *p, l, start, cnt;
-    char buf[8];
+    char buf[16];
     if (t == T_INKEYS) {
         str_one(key_get());
         return;
     }
     if (t == T_MEM) {
-        facc = free_bytes();
+        free_bytes();
         return;
     }
     expect('(');
@@ -245,7 +223,7 @@ static void function(uint8_t t) {
         expect(',');
         l = byte_expr();
         if (n > 127 || l > 63) bas_error(E_FC);
-        facc = gfx_point(n, l);
+        fp_from_word(gfx_point(n, l));
     } else if (t >= T_LEFTS) {
         str_expr();
         p = sptr;
@@ -277,56 +255,59 @@ static void function(uint8_t t) {
     } else {
         expr();
         if (t == T_FRE) {
-            facc = vtype ? (num_t)(ADDR(str_ptr) - RAMW(V_STR_START)) : free_bytes();
+            if (vtype)
+                fp_from_word(ADDR(str_ptr) - RAMW(V_STR_START));
+            else
+                free_bytes();
         } else if (t == T_LEN || t == T_VAL || t == T_ASC) {
             if (!vtype) bas_error(E_TM);
             if (t == T_LEN) {
-                facc = slen;
+                fp_from_word(slen);
             } else if (t == T_ASC) {
                 if (!slen) bas_error(E_FC);
-                facc = sptr[0];
+                fp_from_word(sptr[0]);
             } else {
-                n = slen > 7 ? 7 : slen;
+                n = slen > 15 ? 15 : slen;
                 memcpy(buf, sptr, n);
                 buf[n] = 0;
-                facc = 0;
-                num_parse((uint8_t *)buf, &facc);
+                num_parse((uint8_t *)buf);
             }
         } else {
             num_check();
             switch (t) {
-            case T_SGN: facc = facc > 0 ? 1 : facc < 0 ? -1 : 0; break;
-            case T_INT:
-            case T_FIX: break;
-            case T_ABS:
-                if (facc < 0) facc = neg16(facc);
-                break;
-            case T_INP: facc = io_in((uint8_t)facc); break;
-            case T_POS: facc = con_column(); break;
-            case T_SQR: {
-                num_t r = 0;
-                if (facc < 0) bas_error(E_FC);
-                while ((int32_t)(r + 1) * (r + 1) <= facc) r++;
-                facc = r;
-                break;
-            }
+            case T_SGN: facc = facc ? (NUM_HI(&facc) & 0x80 ? NUM_MINUS_ONE : NUM_ONE) : 0; break;
+            case T_INT: fp_int(); break;
+            case T_FIX: fp_fix(); break;
+            case T_ABS: NUM_HI(&facc) &= 0x7F; break;
+            case T_INP: fp_from_word(io_in(fp_byte())); break;
+            case T_POS: fp_from_word(con_column()); break;
+            case T_SQR: fp_sqr(); break;
+            case T_LOG: fp_log(); break;
+            case T_EXP: fp_exp(); break;
+            case T_SIN: fp_sin(); break;
+            case T_COS: fp_cos(); break;
             case T_RND:
-                if (facc < 0) bas_error(E_FC);
-                facc =
-                    facc ? (num_t)(rnd_next() % (uint16_t)facc) + 1 : (num_t)(rnd_next() & 0x7FFF);
+                /* below 1 a fraction, else a whole number from 1 to it */
+                if (NUM_HI(&facc) & 0x80) bas_error(E_FC);
+                if (NUM_EXP(&facc) <= 0x80) {
+                    fp_from_word(rnd_next());
+                    if (facc) NUM_EXP(&facc) -= 16;
+                } else {
+                    fp_from_word(rnd_next() % fp_word() + 1);
+                }
                 break;
-            case T_PEEK: facc = IO8((uint16_t)facc); break;
+            case T_PEEK: fp_from_word(IO8(fp_word())); break;
             case T_USR:
-                RAMW(V_USR_VAL) = (uint16_t)facc;
+                RAMW(V_USR_VAL) = fp_word();
                 usr_call(RAMW(V_USR_ADDR));
-                facc = (num_t)RAMW(V_USR_VAL);
+                fp_from_int((int16_t)RAMW(V_USR_VAL));
                 break;
             case T_CHRS:
                 expect(')');
-                str_one((uint8_t)facc);
+                str_one(fp_byte());
                 return;
             case T_STRS:
-                num_format(facc, buf);
+                num_format(buf);
                 n = (uint8_t)strlen(buf);
                 memcpy(str_alloc(n), buf, n);
                 expect(')');
@@ -351,7 +332,7 @@ static void primary(void) {
         return;
     }
     if (is_digit(c) || c == '.') {
-        tp += num_parse(tp, &facc);
+        tp += num_parse(tp);
         vtype = 0;
         return;
     }
@@ -367,7 +348,7 @@ static void primary(void) {
             slen = p[0];
             sptr = PTR(RD16(p + 1));
         } else {
-            facc = RD16(p);
+            fp_load((num_t *)p);
         }
         return;
     }
@@ -375,7 +356,7 @@ static void primary(void) {
         tp++;
         unary_level();
         num_check();
-        facc = neg16(facc);
+        fp_neg();
         return;
     }
     if (c == T_NOT) {

@@ -52,7 +52,7 @@ void fresh_line(void) {
 
 void do_print(void) {
     uint8_t nl = 1, c;
-    char buf[8];
+    char buf[16];
     while (!at_end()) {
         c = *tp;
         nl = 0;
@@ -91,7 +91,7 @@ void do_print(void) {
             uint8_t i;
             for (i = 0; i < slen; i++) out_char(sptr[i]);
         } else {
-            num_format(facc, buf);
+            num_format(buf);
             out_str(buf);
             out_char(' ');
         }
@@ -154,10 +154,9 @@ static uint8_t *read_item(uint8_t *v, uint8_t *p) {
         sptr = s;
         str_assign(v);
     } else {
-        num_t f;
-        uint8_t n = num_parse(p, &f);
+        uint8_t n = num_parse(p);
         if (!n) return 0;
-        RD16(v) = f;
+        fp_store((num_t *)v);
         p += n;
     }
     while (*p == ' ') p++;

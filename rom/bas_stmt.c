@@ -15,9 +15,9 @@ static uint8_t *stmt_tp;
 static uint8_t jumped;
 
 /* Loop and subroutine records on the control stack, newest lowest:
-   FOR: 'F', variable, text after the FOR, line, limit, step (11 bytes);
+   FOR: 'F', variable, text after the FOR, line, limit, step (15 bytes);
    GOSUB: 'G', text after the GOSUB, line (5 bytes). */
-#define FOR_SIZE 11
+#define FOR_SIZE 15
 #define SUB_SIZE 5
 
 /* Two-letter error codes, in error-number order. */
@@ -130,7 +130,7 @@ static void let(void) {
     if (t)
         str_assign(v);
     else
-        RD16(v) = facc;
+        fp_store((num_t *)v);
 }
 
 static void do_if(void) {
@@ -161,15 +161,18 @@ static void do_if(void) {
 static void do_for(void) {
     uint8_t *v = var_ref(1);
     uint8_t *p;
-    num_t limit, step = 1;
+    static num_t limit;
     if (vtype) bas_error(E_TM);
     expect(T_EQ);
-    RD16(v) = num_expr();
+    num_expr();
+    fp_store((num_t *)v);
     expect(T_TO);
-    limit = num_expr();
+    num_expr();
+    fp_store(&limit);
+    facc = NUM_ONE;
     if (skip_sp() == T_STEP) {
         tp++;
-        step = num_expr();
+        num_expr();
     }
     /* a FOR on a variable already looping replaces that loop */
     for (p = ctl_sp; p < PTR(CTL_TOP) && *p == 'F'; p += FOR_SIZE) {
@@ -182,15 +185,16 @@ static void do_for(void) {
     RD16(p + 1) = ADDR(v);
     RD16(p + 3) = ADDR(tp);
     RD16(p + 5) = cur_line;
-    RD16(p + 7) = limit;
-    RD16(p + 9) = step;
+    fp_store((num_t *)(p + 11)); /* the step */
+    fp_load(&limit);
+    fp_store((num_t *)(p + 7));
 }
 
 static void do_next(void) {
     for (;;) {
         uint16_t var = 0;
-        uint8_t *p;
-        num_t v, step;
+        uint8_t *p, *v;
+        int8_t r;
         if (!at_end()) var = ADDR(var_ref(1));
         for (;;) {
             p = ctl_sp;
@@ -198,18 +202,18 @@ static void do_next(void) {
             if (!var || RD16(p + 1) == var) break;
             ctl_sp += FOR_SIZE;
         }
-        v = RD16(PTR(RD16(p + 1)));
-        step = RD16(p + 9);
-        /* stop rather than wrap round at the ends of the number range */
-        if (step >= 0 ? v <= (num_t)(32767 - step) : v >= (num_t)(-32768 - step)) {
-            v += step;
-            RD16(PTR(RD16(p + 1))) = v;
-            if (step >= 0 ? v <= (num_t)RD16(p + 7) : v >= (num_t)RD16(p + 7)) {
-                tp = PTR(RD16(p + 3));
-                cur_line = RD16(p + 5);
-                jumped = 1;
-                return;
-            }
+        v = PTR(RD16(p + 1));
+        fp_load((num_t *)v);
+        fp_add((num_t *)(p + 11));
+        fp_store((num_t *)v);
+        /* on while the variable has not passed the limit */
+        r = fp_cmp((num_t *)(p + 7));
+        if (NUM_HI(p + 11) & 0x80) r = -r;
+        if (r >= 0) {
+            tp = PTR(RD16(p + 3));
+            cur_line = RD16(p + 5);
+            jumped = 1;
+            return;
         }
         ctl_sp += FOR_SIZE;
         if (skip_sp() != ',') return;

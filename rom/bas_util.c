@@ -2,6 +2,8 @@
    expressions and line numbers. */
 #include "basic.h"
 
+uint8_t *tp;
+
 uint8_t skip_sp(void) {
     while (*tp == ' ') tp++;
     return *tp;
@@ -12,28 +14,30 @@ void expect(uint8_t c) {
     tp++;
 }
 
-int16_t to_int(num_t v) {
-    return v;
-}
-
-num_t num_expr(void) {
+void num_expr(void) {
     expr();
     if (vtype) bas_error(E_TM);
-    return facc;
 }
 
 int16_t int_expr(void) {
-    return to_int(num_expr());
+    return (int16_t)word_expr();
 }
 
 uint16_t word_expr(void) {
-    return (uint16_t)num_expr();
+    num_expr();
+    return fp_word();
+}
+
+/* facc as 0-255, else ?FC */
+uint8_t fp_byte(void) {
+    uint16_t v = fp_word();
+    if (v > 255) bas_error(E_FC);
+    return (uint8_t)v;
 }
 
 uint8_t byte_expr(void) {
-    int16_t v = int_expr();
-    if (v < 0 || v > 255) bas_error(E_FC);
-    return (uint8_t)v;
+    num_expr();
+    return fp_byte();
 }
 
 void str_expr(void) {

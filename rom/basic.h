@@ -11,13 +11,22 @@
 extern "C" {
 #endif
 
-/* BASIC's numbers: 16-bit integers, to fit the interpreter in 16 KB. */
-typedef int16_t num_t;
+/* BASIC's numbers: single precision in 4 bytes (fp.s): the mantissa's
+   low, middle and high byte, the sign in the top bit of the high one, then
+   the exponent + 128. Exponent 0 is the number 0, all four bytes 0. */
+typedef uint32_t num_t;
+#define NUM_HI(p) (((uint8_t *)(p))[2])
+#define NUM_EXP(p) (((uint8_t *)(p))[3])
+#define NUM_ONE 0x81000000UL
+#define NUM_MINUS_ONE 0x81800000UL
 
 #ifdef TARN_HOST
 extern uint8_t vz_mem[65536];
 struct __attribute__((packed)) RomWord {
     uint16_t v;
+};
+struct __attribute__((packed)) RomLong {
+    uint32_t v;
 };
 #define PTR(a) (vz_mem + (uint16_t)(a))
 #define ADDR(p) ((uint16_t)((p)-vz_mem))
@@ -25,6 +34,7 @@ struct __attribute__((packed)) RomWord {
 #define RAMW(a) (((struct RomWord *)(vz_mem + (a)))->v)
 #define IO8(a) (vz_mem[(uint16_t)(a)])
 #define RD16(p) (((struct RomWord *)(p))->v)
+#define RD32(p) (((struct RomLong *)(p))->v)
 #else
 #define PTR(a) ((uint8_t *)(uint16_t)(a))
 #define ADDR(p) ((uint16_t)(p))
@@ -32,6 +42,7 @@ struct __attribute__((packed)) RomWord {
 #define RAMW(a) (*(uint16_t *)(a))
 #define IO8(a) (*(volatile uint8_t *)(a))
 #define RD16(p) (*(uint16_t *)(p))
+#define RD32(p) (*(uint32_t *)(p))
 #endif
 
 /* RAM variables that software for the machine relies on. */
@@ -225,7 +236,7 @@ void prog_relink(void);
 void vars_clear(void);
 uint8_t *prog_start(void);
 
-/* bas_expr.c, bas_num.c, bas_util.c, bas_vars.c */
+/* bas_expr.c, bas_util.c, bas_vars.c; reading and printing numbers in fp.s */
 extern uint8_t *tp;
 extern uint8_t vtype; /* 0 number, 1 string */
 extern num_t facc;
@@ -235,12 +246,12 @@ uint8_t skip_sp(void);
 void expect(uint8_t c);
 void expr(void);
 extern uint8_t expr_depth;
-num_t num_expr(void);
+void num_expr(void); /* into facc */
 int16_t int_expr(void);
 uint16_t word_expr(void);
 uint8_t byte_expr(void);
+uint8_t fp_byte(void);
 void str_expr(void);
-int16_t to_int(num_t v);
 uint8_t *var_ref(uint8_t create);
 extern uint8_t dim_mode;
 extern uint8_t *str_ptr;
@@ -248,10 +259,41 @@ extern uint8_t *str_temp;
 uint8_t *str_alloc(uint8_t len);
 void str_gc(void);
 void str_assign(uint8_t *desc);
-uint8_t num_parse(uint8_t *p, num_t *out);
-void num_format(num_t v, char *out);
+uint8_t num_parse(uint8_t *p);
+void num_format(char *out); /* facc, which is lost; 13 bytes at most */
 uint16_t line_number(void);
 void rnd_seed(void);
+
+/* The arithmetic (fp.s; natively fp_host.c). Results go to facc; a
+   result too large stops with ?OV, a division by 0 with ?/0. */
+void fp_add(const num_t *p);   /* facc = *p + facc */
+void fp_sub(const num_t *p);   /* facc = *p - facc */
+void fp_mul(const num_t *p);   /* facc = *p * facc */
+void fp_div(const num_t *p);   /* facc = *p / facc */
+void fp_divr(const num_t *p);  /* facc = facc / *p */
+int8_t fp_cmp(const num_t *p); /* sign of *p - facc */
+void fp_neg(void);
+void fp_load(const num_t *p); /* facc = *p */
+void fp_store(num_t *p);      /* *p = facc */
+void fp_from_int(int16_t v);
+void fp_from_word(uint16_t v);
+uint16_t fp_word(void);    /* toward zero, -65535 to 65535 as 16 bits, else ?FC */
+void fp_int(void);         /* down to a whole number */
+void fp_fix(void);         /* toward zero */
+void fp_digit(uint8_t d);  /* facc = facc * 10 + d */
+void fp_scale10(int8_t e); /* facc = facc * 10 ^ e */
+/* The six significant digits of |facc| (not 0) rounded, as characters;
+   returns E with |facc| = 0.dddddd * 10 ^ E. The first is ':' when the
+   value rounded up to 1000000. facc is lost. */
+int8_t fp_digits(char *d);
+
+/* bas_math.c: functions built on the arithmetic. */
+void fp_sqr(void);
+void fp_pow(const num_t *base); /* facc = *base ^ facc */
+void fp_log(void);
+void fp_exp(void);
+void fp_sin(void);
+void fp_cos(void);
 
 /* bas_stmt.c, bas_io.c */
 extern uint16_t cur_line;

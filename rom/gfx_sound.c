@@ -62,7 +62,8 @@ void sound_note(uint8_t pitch, uint8_t duration) {
         return;
     }
     units = note_units[pitch - 1];
-    /* duration in eighths of a second: 3579545 / 8 / (2 * 26 * units) */
-    count = (uint16_t)(17209UL * duration / units);
+    /* duration in eighths of a second: 3579545 / 8 / (2 * 26 * units),
+       in 16 bits */
+    count = (uint16_t)(34418u / units) * duration / 2;
     sound_tone(units, count);
 }

@@ -2,6 +2,8 @@
 // around it (rom_rig): start-up, the entry points, BASIC as typed.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "tests/rom/basic_host.h"
@@ -357,6 +359,112 @@ TEST_F(RomImage, RandomProgramsAlwaysComeBackToThePrompt) {
         rig.type("CLS\n");
         rig.type("PRINT 6*7\n");
         ASSERT_TRUE(rig.wait_for(" 42", 50)) << "round " << round << "\n" << rig.screen();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Types a command on a cleared screen and returns the rows it printed
+// before the next prompt, joined with '|'.
+std::string printed_by(RomRig &rig, const std::string &command) {
+    rig.type("CLS\n");
+    rig.run_frames(5);
+    rig.type(command + "\n");
+    // READY, the command (perhaps over several rows), the output, READY
+    int first = 2 + static_cast<int>(command.size()) / 32;
+    for (int i = 0; i < 500; i++) {
+        for (int r = first; r < 16; r++)
+            if (rig.row(r) == "READY") {
+                std::string out;
+                for (int k = first; k < r; k++) out += (k > first ? "|" : "") + rig.row(k);
+                return out;
+            }
+        rig.run_frames(1);
+    }
+    return "no prompt: " + rig.screen();
+}
+
+struct Printed {
+    const char *command;
+    const char *shown;
+};
+
+TEST_F(RomImage, SinglePrecisionNumbersPrintAsTheMachinesBasicDoes) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    const Printed cases[] = {
+        {"PRINT 1/3;2/3;1/7", " .333333  .666667  .142857"},
+        {"PRINT 7/2;-7/2;-0.5;.25", " 3.5 -3.5 -.5  .25"},
+        {"PRINT 2^0.5;SQR(2);SQR(16)", " 1.41421  1.41421  4"},
+        {"PRINT 2^10;2^-1;(-2)^3;-2^2", " 1024  .5 -8 -4"},
+        {"PRINT 1E10;1.5E3;-1.5E-5", " 1E+10  1500 -1.5E-05"},
+        {"PRINT 123456;1234567;999999", " 123456  1.23457E+06  999999"},
+        {"PRINT .01;.001;999999.7", " .01  1E-03  1E+06"},
+        {"PRINT 0.1+0.2;0.1*3;12345.67", " .3  .3  12345.7"},
+        {"PRINT 9.999999;3.14159;1E-39", " 10  3.14159  0"},
+        {"PRINT INT(-2.5);INT(2.5);FIX(-2.5)", "-3  2 -2"},
+        {"PRINT ABS(-2.5);SGN(-.1);SGN(0)", " 2.5 -1  0"},
+        {"PRINT 32767+1;200*200;65536*65536", " 32768  40000  4.29497E+09"},
+        {"PRINT 1.5=3/2;1<1.0001;\"A\"<\"B\"", "-1 -1 -1"},
+        {"PRINT STR$(1.5);VAL(\"1.5E3\")+1", " 1.5 1501"},
+        {"FOR I=0 TO 1 STEP .25:?I;:NEXT", " 0  .25  .5  .75  1"},
+        {"FOR I=1 TO 0 STEP -.5:?I;:NEXT", " 1  .5  0"},
+        {"A=2.5:B(1)=A*2:PRINT A;B(1)", " 2.5  5"},
+        {"PRINT SIN(0);COS(0);EXP(0);LOG(1)", " 0  1  1  0"},
+        {"PRINT 10/0", "?/0 ERROR"},
+        {"PRINT 1E38*10", "?OV ERROR"},
+        {"PRINT 1E39", "?OV ERROR"},
+        {"POKE 65536,1", "?FC ERROR"},
+        {"PRINT CHR$(256)", "?FC ERROR"},
+        {"PRINT PEEK(1.5E5)", "?FC ERROR"},
+        {"PRINT SQR(-1)", "?FC ERROR"},
+        {"PRINT LOG(0)", "?FC ERROR"},
+        {"PRINT 0^-1", "?/0 ERROR"},
+        {"PRINT 5 AND 3.7;NOT 0;-1 OR 2", " 1 -1 -1"},
+    };
+    for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
+}
+
+// The value a command prints, read back as a number.
+double value_printed(RomRig &rig, const std::string &expr) {
+    std::string s = printed_by(rig, "PRINT " + expr);
+    char *end = nullptr;
+    double v = std::strtod(s.c_str(), &end);
+    EXPECT_NE(end, s.c_str()) << expr << " printed " << s;
+    return v;
+}
+
+TEST_F(RomImage, FunctionsAreCloseToTheirValues) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    struct Near {
+        const char *expr;
+        double value;
+    };
+    const Near cases[] = {
+        {"EXP(1)", 2.718282},       {"LOG(EXP(2))", 2},        {"LOG(10)", 2.302585},
+        {"EXP(-10)", 4.539993e-5},  {"SIN(1)", 0.841471},      {"SIN(-2)", -0.909297},
+        {"COS(3)", -0.989992},      {"SIN(100)", -0.506366},   {"COS(1E-3)", 0.9999995},
+        {"2^0.25", 1.189207},       {"10^-2.5", 3.162278e-3},  {"SQR(1E30)", 1e15},
+        {"SQR(.0002)", 0.01414214}, {"LOG(1E-30)", -69.07755}, {"EXP(88)", 1.651636e38},
+    };
+    for (const Near &c : cases)
+        // six digits printed: within 5e-6 of the value, and some error of the
+        // series on top
+        EXPECT_NEAR(value_printed(rig, c.expr), c.value, std::fabs(c.value) * 1e-5 + 1e-6)
+            << c.expr;
+}
+
+TEST_F(RomImage, RndGivesFractionsAndWholeNumbers) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    for (int i = 0; i < 5; i++) {
+        double f = value_printed(rig, "RND(0)");
+        EXPECT_GE(f, 0);
+        EXPECT_LT(f, 1);
+        double n = value_printed(rig, "RND(6)");
+        EXPECT_EQ(n, std::floor(n));
+        EXPECT_GE(n, 1);
+        EXPECT_LE(n, 6);
     }
 }
 
