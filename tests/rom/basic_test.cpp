@@ -314,3 +314,76 @@ TEST(BasicRobustness, RandomLinesNeverBreakTheInterpreter) {
 }
 
 } // namespace
+
+namespace {
+
+// A float in the 4-byte format: the same 24-bit mantissa, exponent + 2.
+num_t from_float(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    if (!(bits & 0x7FFFFFFF)) return 0;
+    uint32_t e = ((bits >> 23) & 0xFF) + 2;
+    return e << 24 | (bits >> 31) << 23 | (bits & 0x7FFFFF);
+}
+
+// The reference arithmetic rounds as IEEE single precision does.
+TEST(BasicNumbers, ArithmeticIsSinglePrecisionRoundedToNearestEven) {
+    uint32_t seed = 99;
+    auto next_float = [&]() {
+        seed = seed * 1103515245u + 12345u;
+        uint32_t m = seed >> 9;
+        seed = seed * 1103515245u + 12345u;
+        uint32_t e = 100 + (seed >> 16) % 60;
+        if ((seed >> 8) % 4 == 0) m &= 0x7FF800; // short mantissas: ties
+        uint32_t bits = ((seed >> 24) & 1) << 31 | e << 23 | m;
+        float f;
+        std::memcpy(&f, &bits, 4);
+        return f;
+    };
+    for (int i = 0; i < 20000; i++) {
+        float a = next_float(), b = next_float();
+        num_t na = from_float(a), nb = from_float(b);
+        facc = nb;
+        fp_add(&na);
+        ASSERT_EQ(facc, from_float(a + b)) << a << " + " << b;
+        facc = nb;
+        fp_sub(&na);
+        ASSERT_EQ(facc, from_float(a - b)) << a << " - " << b;
+        facc = nb;
+        fp_mul(&na);
+        ASSERT_EQ(facc, from_float(a * b)) << a << " * " << b;
+        facc = nb;
+        fp_div(&na);
+        ASSERT_EQ(facc, from_float(a / b)) << a << " / " << b;
+        facc = nb;
+        EXPECT_EQ(fp_cmp(&na), a < b ? -1 : a > b);
+    }
+}
+
+TEST(BasicNumbers, TextRoundTripsAndFormats) {
+    const ExprCase cases[] = {
+        {"1/3;2/3;-1E10;1.5E-5", " .333333  .666667 -1E+10  1.5E-05 \n"},
+        {"123456;1234567;.01;.001", " 123456  1.23457E+06  .01  1E-03 \n"},
+        {"999999.7;9.999999;1E-39;1.70141E38", " 1E+06  10  0  1.70141E+38 \n"},
+        {"VAL(\" -1.25E2X\");VAL(\"E5\");VAL(\"1E\")", "-125  0  1 \n"},
+        {"INT(-.5);FIX(-.5);INT(1E9+.5)", "-1  0  1E+09 \n"},
+        {"65535 AND 255;-1 AND 7", " 255  7 \n"},
+        {"2^0.5;10^2;2^-2;LOG(EXP(1))", " 1.41421  100  .25  1 \n"},
+    };
+    for (const ExprCase &c : cases) {
+        basic_host_reset();
+        EXPECT_EQ(basic_host_run(std::string("PRINT ") + c.expr), c.shown) << c.expr;
+    }
+}
+
+TEST(BasicNumbers, FractionalLoopsAndVariablesKeepTheirValues) {
+    EXPECT_EQ(run_program({"10 FOR X=-1 TO 1 STEP .5:PRINT X;:NEXT"}), "-1 -.5  0  .5  1 ");
+    EXPECT_EQ(run_program({"10 A=1/3:B(2)=A*3:PRINT A;B(2)"}), " .333333  1 \n");
+    EXPECT_EQ(run_program({"10 READ A,B:PRINT A*B", "20 DATA 1.5E2,-.5"}), "-75 \n");
+    basic_host_reset();
+    basic_host_run("10 INPUT A:PRINT A/4");
+    basic_host.input = {"2.5E1"};
+    EXPECT_EQ(basic_host_run("RUN"), "? 2.5E1\n 6.25 \n");
+}
+
+} // namespace

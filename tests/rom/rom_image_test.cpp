@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 #include "tests/rom/basic_host.h"
 #include "tests/rom/rom_rig.h"
@@ -466,6 +469,160 @@ TEST_F(RomImage, RndGivesFractionsAndWholeNumbers) {
         EXPECT_GE(n, 1);
         EXPECT_LE(n, 6);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The arithmetic of the image called directly, routine by routine,
+// against the native build's reference (fp_host.c): both round every
+// result to nearest, ties to even, so they must agree to the bit.
+class RomArithmetic : public ::testing::Test {
+  protected:
+    RomRig rig;
+    std::map<std::string, uint16_t> symbols;
+    static constexpr uint16_t RETURN_TO = 0x8800, OPERAND = 0x8900, TEXT = 0x8910, STACK = 0x8A00;
+
+    void SetUp() override {
+        ASSERT_TRUE(rig.boot(TARN_ROM_IMAGE));
+        std::string map = TARN_ROM_IMAGE;
+        map.replace(map.rfind("tarnrom.bin"), std::string::npos, "obj/tarnrom.map");
+        std::ifstream in(map);
+        ASSERT_TRUE(in) << "no linker map " << map;
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream s(line);
+            std::string value, name;
+            if (s >> value >> name && value.size() == 8 && name[0] == '_')
+                symbols[name] = static_cast<uint16_t>(std::strtoul(value.c_str(), nullptr, 16));
+        }
+        for (const char *n : {"_facc", "_fp_add", "_bas_error", "_num_format"})
+            ASSERT_TRUE(symbols.count(n)) << n;
+        ASSERT_TRUE(rig.wait_for("READY", 100));
+        rig.mem[RETURN_TO] = 0x18; // JR $
+        rig.mem[RETURN_TO + 1] = 0xFE;
+    }
+
+    // Calls the routine with HL and A; returns -1, or the error number
+    // when it stopped with a BASIC error.
+    int call(const char *routine, uint16_t hl, uint8_t a = 0) {
+        EXPECT_TRUE(symbols.count(routine)) << routine;
+        rig.cpu.sp = STACK - 2;
+        rig.mem[STACK - 2] = RETURN_TO & 0xFF;
+        rig.mem[STACK - 1] = RETURN_TO >> 8;
+        rig.cpu.pc = symbols[routine];
+        rig.cpu.hl = hl;
+        rig.cpu.a = a;
+        for (int i = 0; i < 2000000; i++) {
+            if (rig.cpu.pc == RETURN_TO) return -1;
+            if (rig.cpu.pc == symbols["_bas_error"]) return rig.cpu.a;
+            cpu_execute(&rig.cpu);
+        }
+        ADD_FAILURE() << routine << " did not return";
+        return -2;
+    }
+    num_t rom_facc() const {
+        num_t v;
+        std::memcpy(&v, rig.mem + symbols.at("_facc"), 4);
+        return v;
+    }
+    void set_rom_facc(num_t v) { std::memcpy(rig.mem + symbols.at("_facc"), &v, 4); }
+};
+
+// Random numbers of both signs across a wide range, with 0 now and then.
+num_t random_number(uint32_t &seed, int low_exponent, int high_exponent) {
+    seed = seed * 1103515245u + 12345u;
+    uint32_t m = seed >> 8;
+    seed = seed * 1103515245u + 12345u;
+    if ((seed >> 16) % 23 == 0) return 0;
+    uint32_t e = low_exponent + (seed >> 16) % (high_exponent - low_exponent + 1);
+    // sometimes few mantissa bits, to meet ties and exact results
+    if ((seed >> 12) % 3 == 0) m &= 0xFFF000;
+    return e << 24 | (m & 0xFFFFFF);
+}
+
+TEST_F(RomArithmetic, OperationsAgreeWithTheReferenceToTheBit) {
+    const char *ops[] = {"_fp_add", "_fp_sub", "_fp_mul", "_fp_div", "_fp_divr"};
+    void (*host_ops[])(const num_t *) = {fp_add, fp_sub, fp_mul, fp_div, fp_divr};
+    uint32_t seed = 2024;
+    for (int op = 0; op < 5; op++)
+        for (int i = 0; i < 400; i++) {
+            num_t a = random_number(seed, 100, 156), b = random_number(seed, 100, 156);
+            if (i % 4 == 0 && b) b = (b & 0xFF000000) | (a & 0x00FFFFFF); // near cancellation
+            if (op >= 3 && !b) continue;
+            if (op == 3 && !a) continue;
+            std::memcpy(rig.mem + OPERAND, &b, 4);
+            set_rom_facc(a);
+            ASSERT_EQ(call(ops[op], OPERAND), -1) << ops[op];
+            facc = a;
+            host_ops[op](&b);
+            ASSERT_EQ(rom_facc(), facc) << ops[op] << std::hex << " " << b << " " << a;
+        }
+}
+
+TEST_F(RomArithmetic, ComparisonsConversionsAndTextAgreeWithTheReference) {
+    uint32_t seed = 77;
+    for (int i = 0; i < 300; i++) {
+        num_t a = random_number(seed, 90, 170), b = random_number(seed, 90, 170);
+        if (i % 5 == 0) b = a;
+        std::memcpy(rig.mem + OPERAND, &b, 4);
+        set_rom_facc(a);
+        ASSERT_EQ(call("_fp_cmp", OPERAND), -1);
+        facc = a;
+        EXPECT_EQ(static_cast<int8_t>(rig.cpu.a), fp_cmp(&b)) << std::hex << b << " " << a;
+
+        for (const char *r : {"_fp_int", "_fp_fix"}) {
+            set_rom_facc(a);
+            ASSERT_EQ(call(r, 0), -1);
+            facc = a;
+            (r[4] == 'i' ? fp_int : fp_fix)();
+            EXPECT_EQ(rom_facc(), facc) << r << std::hex << " " << a;
+        }
+
+        set_rom_facc(a);
+        char host_text[16], rom_text[16];
+        ASSERT_EQ(call("_num_format", TEXT), -1);
+        std::memcpy(rom_text, rig.mem + TEXT, sizeof rom_text);
+        facc = a;
+        num_format(host_text);
+        ASSERT_STREQ(rom_text, host_text) << std::hex << a;
+
+        // and read back
+        std::memcpy(rig.mem + TEXT, host_text, strlen(host_text) + 1);
+        ASSERT_EQ(call("_num_parse", TEXT), -1) << host_text;
+        uint8_t used = rig.cpu.a;
+        uint8_t host_used = num_parse(reinterpret_cast<uint8_t *>(host_text));
+        EXPECT_EQ(used, host_used) << host_text;
+        EXPECT_EQ(rom_facc(), facc) << host_text;
+    }
+    for (int v : {0, 1, -1, 255, 32767, -32768, 12345, -999}) {
+        ASSERT_EQ(call("_fp_from_int", static_cast<uint16_t>(v)), -1);
+        fp_from_int(static_cast<int16_t>(v));
+        EXPECT_EQ(rom_facc(), facc) << v;
+        ASSERT_EQ(call("_fp_word", 0), -1);
+        EXPECT_EQ(rig.cpu.de, static_cast<uint16_t>(v));
+    }
+}
+
+TEST_F(RomArithmetic, ErrorsStopWithTheirNumbers) {
+    const num_t big = 0xFF7FFFFFUL, zero = 0, two = 0x82000000UL;
+    std::memcpy(rig.mem + OPERAND, &big, 4);
+    set_rom_facc(big);
+    EXPECT_EQ(call("_fp_add", OPERAND), E_OV);
+    set_rom_facc(big);
+    EXPECT_EQ(call("_fp_mul", OPERAND), E_OV);
+    std::memcpy(rig.mem + OPERAND, &two, 4);
+    set_rom_facc(zero);
+    EXPECT_EQ(call("_fp_div", OPERAND), E_DZ);
+    set_rom_facc(0x91000000UL); // 65536
+    EXPECT_EQ(call("_fp_word", 0), E_FC);
+    // the smallest number halved is 0, not an error
+    const num_t tiny = 0x01000000UL;
+    std::memcpy(rig.mem + OPERAND, &tiny, 4);
+    set_rom_facc(0x80000000UL);
+    EXPECT_EQ(call("_fp_mul", OPERAND), -1);
+    EXPECT_EQ(rom_facc(), 0u);
 }
 
 } // namespace
