@@ -286,6 +286,8 @@ static void function(uint8_t t) {
             case T_EXP: fp_exp(); break;
             case T_SIN: fp_sin(); break;
             case T_COS: fp_cos(); break;
+            case T_TAN: fp_tan(); break;
+            case T_ATN: fp_atn(); break;
             case T_RND:
                 /* below 1 a fraction, else a whole number from 1 to it */
                 if (NUM_HI(&facc) & 0x80) bas_error(E_FC);

@@ -287,13 +287,15 @@ void fp_scale10(int8_t e); /* facc = facc * 10 ^ e */
    value rounded up to 1000000. facc is lost. */
 int8_t fp_digits(char *d);
 
-/* bas_math.c: functions built on the arithmetic. */
+/* Functions (fp.s; natively fp_math_host.c). */
 void fp_sqr(void);
 void fp_pow(const num_t *base); /* facc = *base ^ facc */
 void fp_log(void);
 void fp_exp(void);
 void fp_sin(void);
 void fp_cos(void);
+void fp_tan(void);
+void fp_atn(void);
 
 /* bas_stmt.c, bas_io.c */
 extern uint16_t cur_line;

@@ -17,6 +17,7 @@
         .globl  _fp_from_int, _fp_from_word, _fp_word, _fp_int, _fp_fix
         .globl  _fp_digit, _fp_scale10, _fp_digits, _fp_load, _fp_store
         .globl  _num_parse, _num_format
+        .globl  _fp_sqr, _fp_pow, _fp_log, _fp_exp, _fp_sin, _fp_cos, _fp_tan, _fp_atn
 
 E_FC    = 4
 E_OV    = 5
@@ -45,6 +46,14 @@ pneg:   .ds     1       ; number being read: '-' seen,
 pexp:   .ds     1       ; its decimal exponent,
 pany:   .ds     1       ; digits seen,
 ppoint: .ds     1       ; '.' seen
+fscr:                   ; scratch numbers of the functions (they do not nest)
+fx:     .ds     4
+ft:     .ds     4
+fz:     .ds     4
+fy:     .ds     4
+fs:     .ds     4
+ppoly:  .ds     2       ; next coefficient
+npoly:  .ds     1       ; coefficients left
 
         .area   _FPBASE
 
@@ -891,3 +900,395 @@ _num_format:
         inc     hl
 fend:   ld      (hl), #0
         ret
+
+; ---- functions ----
+; They are written as runs of operations for frun: one byte each, the
+; routine in the top 3 bits and the number in the low 5 (0-15 the
+; constants at fconst, 16-31 the scratch numbers at fscr).
+LD      = 0x00
+ST      = 0x20
+ADD     = 0x40
+SUB     = 0x60                  ; facc = number - facc
+MUL     = 0x80
+DIV     = 0xA0                  ; facc = number / facc
+DIVR    = 0xC0                  ; facc = facc / number
+NEG     = 0xE0
+END     = 0xFF
+ONE     = 0
+HALF    = 1
+SQRTH   = 2
+LN2     = 3
+LOG2E   = 4
+TWOPI   = 5
+HALFPI  = 6
+QUART   = 7
+PI6     = 8
+SQRT3   = 9
+X       = 16
+T       = 17
+Z       = 18
+Y       = 19
+S       = 20
+
+        .area   _FPRUN
+
+; Runs the operations in the bytes after the call up to END, and returns
+; after them.
+frun:   pop     hl
+1$:     ld      a, (hl)
+        inc     hl
+        inc     a
+        jr      nz, 2$
+        jp      (hl)
+2$:     dec     a
+        push    hl
+        ld      c, a
+        ld      hl, #fconst
+        bit     4, a
+        jr      z, 3$
+        ld      hl, #fscr
+3$:     and     #0x0F
+        add     a, a
+        add     a, a
+        ld      e, a
+        ld      d, #0
+        add     hl, de
+        ld      a, c
+        rlca
+        rlca
+        rlca
+        and     #7
+        add     a, a
+        ld      e, a
+        ex      de, hl
+        ld      bc, #fops
+        add     hl, bc
+        ld      a, (hl)
+        inc     hl
+        ld      h, (hl)
+        ld      l, a
+        ex      de, hl
+        call    4$
+        pop     hl
+        jr      1$
+4$:     push    de
+        ret
+
+fops:   .dw     _fp_load, _fp_store, _fp_add, _fp_sub, _fp_mul, _fp_div, _fp_divr, _fp_neg
+
+        .area   _FPPOLY
+
+; facc = c0 z^(B-1) + ... + c(B-1) in z = facc, the coefficients from HL
+poly:   ld      (ppoly), hl
+        ld      a, b
+        ld      (npoly), a
+        ld      hl, #fz
+        call    _fp_store
+        ld      hl, (ppoly)
+        call    _fp_load
+1$:     ld      hl, #npoly
+        dec     (hl)
+        ret     z
+        ld      hl, #fz
+        call    _fp_mul
+        ld      hl, (ppoly)
+        ld      de, #4
+        add     hl, de
+        ld      (ppoly), hl
+        call    _fp_add
+        jr      1$
+
+; facc = x p(x^2)
+opoly:  push    hl
+        push    bc
+        call    frun
+        .db     ST|X, MUL|X, END
+        pop     bc
+        pop     hl
+        call    poly
+        ld      hl, #fx
+        jp      _fp_mul
+
+fcerr:  ld      a, #E_FC
+        jp      _bas_error
+
+        .area   _FPSQR
+
+; Newton's steps from half the exponent
+_fp_sqr:
+        ld      a, (_facc+2)
+        rla
+        jp      c, fcerr
+        ld      a, (_facc+3)
+        or      a
+        ret     z
+        ld      hl, #fx
+        call    _fp_store
+        ld      hl, #_facc+3
+        ld      a, (hl)
+        srl     a
+        add     a, #64
+        ld      (hl), a
+        ld      b, #5
+1$:     push    bc
+        call    frun
+        .db     ST|T, LD|X, DIVR|T, ADD|T, END
+        ld      hl, #_facc+3
+        dec     (hl)
+        pop     bc
+        djnz    1$
+        ret
+
+        .area   _FPPOW
+
+; facc = *HL ^ facc: whole exponents up to 63 by multiplying, so that
+; results that fit are exact; others through LOG and EXP
+_fp_pow:
+        push    hl
+        ld      hl, #fy
+        call    _fp_store
+        pop     hl
+        call    _fp_load
+        call    frun
+        .db     ST|T, LD|Y, END
+        call    _fp_fix
+        ld      hl, #fy
+        call    _fp_cmp
+        or      a
+        jr      nz, 3$
+        ld      a, (fy+3)
+        cp      #0x87
+        jr      nc, 3$
+        ld      hl, #_facc+2
+        res     7, (hl)
+        call    _fp_word
+        push    de
+        ld      hl, #c_one
+        call    _fp_load
+        pop     bc
+        inc     c
+1$:     dec     c
+        jr      z, 2$
+        push    bc
+        ld      hl, #ft
+        call    _fp_mul
+        pop     bc
+        jr      1$
+2$:     ld      a, (fy+2)
+        rla
+        ret     nc
+        ld      hl, #c_one
+        jp      _fp_div
+3$:     ld      a, (ft+3)
+        or      a
+        jr      nz, 4$
+        ld      a, (fy+2)       ; 0 ^ y
+        rla
+        ld      a, #E_DZ
+        jp      c, _bas_error
+        jp      fzero
+4$:     ld      hl, #ft
+        call    _fp_load
+        call    _fp_log
+        ld      hl, #fy
+        call    _fp_mul
+        jp      _fp_exp
+
+        .area   _FPLOG
+
+; ln(f 2^k) = k ln2 + ln f, f near 1, by the series of ln((1+s)/(1-s))
+_fp_log:
+        ld      a, (_facc+2)
+        rla
+        jr      c, 2$
+        ld      hl, #_facc+3
+        ld      a, (hl)
+        or      a
+        jr      z, 2$
+        sub     #128
+        ld      (hl), #128
+        push    af
+        ld      hl, #c_sqrth
+        call    _fp_cmp
+        dec     a
+        jr      nz, 1$
+        ld      hl, #_facc+3
+        inc     (hl)
+        pop     af
+        dec     a
+        push    af
+1$:     call    frun
+        .db     ST|X, ADD|ONE, ST|T, LD|ONE, SUB|X, DIVR|T, END
+        ld      hl, #c_log
+        ld      b, #5
+        call    opoly
+        ld      hl, #ft
+        call    _fp_store
+        pop     af
+        ld      l, a
+        add     a, a
+        sbc     a, a
+        ld      h, a
+        call    _fp_from_int
+        call    frun
+        .db     MUL|LN2, ADD|T, END
+        ret
+2$:     jp      fcerr
+
+        .area   _FPEXP
+
+; e^x = 2^n 2^f with n whole and f within 1/2
+_fp_exp:
+        ld      hl, #c_log2e
+        call    _fp_mul
+        ld      a, (_facc+3)
+        cp      #0x89
+        jr      c, 1$
+        ld      a, (_facc+2)    ; 2^256 and beyond
+        rla
+        jp      c, fzero
+2$:     ld      a, #E_OV
+        jp      _bas_error
+1$:     call    frun
+        .db     ST|T, ADD|HALF, END
+        call    _fp_int
+        ld      hl, #fx
+        call    _fp_store
+        call    _fp_word
+        push    de
+        call    frun
+        .db     LD|X, SUB|T, END
+        ld      hl, #c_exp
+        ld      b, #8
+        call    poly
+        pop     de
+        ld      a, (_facc+3)
+        ld      l, a
+        ld      h, #0
+        add     hl, de
+        bit     7, h
+        jp      nz, fzero
+        ld      a, h
+        or      a
+        jr      nz, 2$
+        or      l
+        jp      z, fzero
+        ld      a, l
+        ld      (_facc+3), a
+        ret
+
+        .area   _FPSIN
+
+_fp_cos:
+        ld      hl, #c_halfpi
+        call    _fp_add
+; in turns, folded into a quarter turn either side of 0
+_fp_sin:
+        ld      hl, #c_twopi
+        call    _fp_divr
+        ld      hl, #ft
+        call    _fp_store
+        call    _fp_int
+        ld      hl, #ft
+        call    _fp_sub         ; u - INT(u), 0 to 1
+        ld      hl, #c_half
+        call    _fp_cmp
+        inc     a
+        jr      nz, 1$
+        call    frun            ; -1/2 to 0
+        .db     SUB|ONE, NEG, END
+1$:     ld      hl, #c_quart
+        call    _fp_cmp
+        inc     a
+        jr      nz, 2$
+        ld      hl, #c_half     ; 1/4 to 1/2: 1/2 - u
+        call    _fp_sub
+        jr      3$
+2$:     call    _fp_neg
+        ld      hl, #c_quart
+        call    _fp_cmp
+        inc     a
+        ld      hl, #c_half     ; -1/2 to -1/4: -1/2 - u
+        call    z, _fp_sub
+        call    _fp_neg
+3$:     ld      hl, #c_sin
+        ld      b, #6
+        jp      opoly
+
+        .area   _FPTAN
+
+_fp_tan:
+        call    frun
+        .db     ST|S, END
+        call    _fp_cos
+        call    frun
+        .db     ST|Y, LD|S, END
+        call    _fp_sin
+        ld      hl, #fy
+        jp      _fp_divr
+
+        .area   _FPATN
+
+; atn x = pi/2 - atn(1/x), and pi/6 + atn((x sqrt3 - 1) / (x + sqrt3))
+_fp_atn:
+        ld      hl, #_facc+2
+        ld      a, (hl)
+        and     #0x80
+        push    af              ; the sign
+        res     7, (hl)
+        ld      hl, #c_one
+        call    _fp_cmp
+        push    af              ; -1 above 1
+        inc     a
+        ld      hl, #c_one
+        call    z, _fp_div
+        ld      a, (_facc+3)
+        cp      #0x7F           ; 1/4 and above: tan(pi/12) is 0.268
+        push    af
+        jr      c, 1$
+        call    frun
+        .db     ST|S, ADD|SQRT3, ST|Y, LD|S, MUL|SQRT3, SUB|ONE, NEG, DIVR|Y, END
+1$:     ld      hl, #c_atn
+        ld      b, #6
+        call    opoly
+        pop     af
+        ld      hl, #c_pi6
+        call    nc, _fp_add
+        pop     af
+        inc     a
+        ld      hl, #c_halfpi
+        call    z, _fp_sub
+        pop     af
+        or      a
+        call    nz, _fp_neg
+        ret
+
+        .area   _FPCONST
+
+fconst:
+c_one:  .db     0x00, 0x00, 0x00, 0x81
+c_half: .db     0x00, 0x00, 0x00, 0x80
+c_sqrth: .db    0xF3, 0x04, 0x35, 0x80
+c_ln2:  .db     0x18, 0x72, 0x31, 0x80
+c_log2e: .db    0x3B, 0xAA, 0x38, 0x81
+c_twopi: .db    0xDB, 0x0F, 0x49, 0x83
+c_halfpi: .db   0xDB, 0x0F, 0x49, 0x81
+c_quart: .db    0x00, 0x00, 0x00, 0x7F
+c_pi6:  .db     0x92, 0x0A, 0x06, 0x80
+c_sqrt3: .db    0xD7, 0xB3, 0x5D, 0x81
+
+        .area   _FPSERIES
+
+; 2/9 2/7 2/5 2/3 2: ln((1+s)/(1-s)) / s in s^2
+c_log:  .db     0x39, 0x8E, 0x63, 0x7E, 0x25, 0x49, 0x12, 0x7F, 0xCD, 0xCC, 0x4C, 0x7F
+        .db     0xAB, 0xAA, 0x2A, 0x80, 0x00, 0x00, 0x00, 0x82
+; ln2^n / n!, n = 7..0: 2^f
+c_exp:  .db     0xFE, 0xE5, 0x7F, 0x70, 0x89, 0x84, 0x21, 0x74, 0xFF, 0xC3, 0x2E, 0x77
+        .db     0x5B, 0x95, 0x1D, 0x7A, 0x47, 0x58, 0x63, 0x7C, 0xF0, 0xFD, 0x75, 0x7E
+        .db     0x18, 0x72, 0x31, 0x80, 0x00, 0x00, 0x00, 0x81
+; (-1)^k (2 pi)^(2k+1) / (2k+1)!, k = 5..0: sin(2 pi u) / u in u^2
+c_sin:  .db     0xA8, 0x83, 0xF1, 0x84, 0x1A, 0x3C, 0x28, 0x86, 0x66, 0x69, 0x99, 0x87
+        .db     0xE3, 0x35, 0x23, 0x87, 0xE7, 0x5D, 0xA5, 0x86, 0xDB, 0x0F, 0x49, 0x83
+; (-1)^k / (2k+1), k = 5..0: atn(x) / x in x^2
+c_atn:  .db     0x8C, 0x2E, 0xBA, 0x7D, 0x39, 0x8E, 0x63, 0x7D, 0x25, 0x49, 0x92, 0x7E
+        .db     0xCD, 0xCC, 0x4C, 0x7E, 0xAB, 0xAA, 0xAA, 0x7F, 0x00, 0x00, 0x00, 0x81

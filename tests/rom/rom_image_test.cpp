@@ -381,7 +381,10 @@ std::string printed_by(RomRig &rig, const std::string &command) {
         for (int r = first; r < 16; r++)
             if (rig.row(r) == "READY") {
                 std::string out;
-                for (int k = first; k < r; k++) out += (k > first ? "|" : "") + rig.row(k);
+                for (int k = first; k < r; k++) {
+                    if (k > first) out += '|';
+                    out += rig.row(k);
+                }
                 return out;
             }
         rig.run_frames(1);
@@ -415,6 +418,8 @@ TEST_F(RomImage, SinglePrecisionNumbersPrintAsTheMachinesBasicDoes) {
         {"FOR I=1 TO 0 STEP -.5:?I;:NEXT", " 1  .5  0"},
         {"A=2.5:B(1)=A*2:PRINT A;B(1)", " 2.5  5"},
         {"PRINT SIN(0);COS(0);EXP(0);LOG(1)", " 0  1  1  0"},
+        {"PRINT TAN(0);ATN(0);EXP(-200)", " 0  0  0"},
+        {"PRINT EXP(89)", "?OV ERROR"},
         {"PRINT 10/0", "?/0 ERROR"},
         {"PRINT 1E38*10", "?OV ERROR"},
         {"PRINT 1E39", "?OV ERROR"},
@@ -602,6 +607,33 @@ TEST_F(RomArithmetic, ComparisonsConversionsAndTextAgreeWithTheReference) {
         EXPECT_EQ(rom_facc(), facc) << v;
         ASSERT_EQ(call("_fp_word", 0), -1);
         EXPECT_EQ(rig.cpu.de, static_cast<uint16_t>(v));
+    }
+}
+
+TEST_F(RomArithmetic, FunctionsAgreeWithTheReferenceToTheBit) {
+    const char *names[] = {"_fp_sqr", "_fp_log", "_fp_exp", "_fp_sin",
+                           "_fp_cos", "_fp_tan", "_fp_atn"};
+    void (*host[])(void) = {fp_sqr, fp_log, fp_exp, fp_sin, fp_cos, fp_tan, fp_atn};
+    uint32_t seed = 5;
+    for (int f = 0; f < 7; f++)
+        for (int i = 0; i < 40; i++) {
+            num_t a = random_number(seed, 120, 134);
+            if (f <= 1) a &= 0xFF7FFFFF; // positive for SQR and LOG
+            if (f == 1 && !a) continue;
+            set_rom_facc(a);
+            ASSERT_EQ(call(names[f], 0), -1) << names[f] << std::hex << " " << a;
+            facc = a;
+            host[f]();
+            EXPECT_EQ(rom_facc(), facc) << names[f] << std::hex << " " << a;
+        }
+    const num_t two = 0x82000000UL;
+    for (num_t y : {0x7F000000UL, 0x83400000UL, 0x83C00000UL, 0x82400000UL}) {
+        std::memcpy(rig.mem + OPERAND, &two, 4);
+        set_rom_facc(y);
+        ASSERT_EQ(call("_fp_pow", OPERAND), -1);
+        facc = y;
+        fp_pow(&two);
+        EXPECT_EQ(rom_facc(), facc) << std::hex << y;
     }
 }
 

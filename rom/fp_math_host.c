@@ -1,5 +1,7 @@
-/* SQR, ^, LOG, EXP, SIN and COS, built on the arithmetic of
-   fp.s with short series on reduced arguments. */
+/* The functions of fp.s for the native build: SQR, ^, LOG, EXP, SIN, COS,
+   TAN and ATN, the same steps on the same arithmetic, so that both give
+   the same numbers. */
+#ifdef TARN_HOST
 #include "basic.h"
 
 static const num_t c_one = NUM_ONE;
@@ -9,6 +11,8 @@ static const num_t c_ln2 = 0x80317218UL;
 static const num_t c_log2e = 0x8138AA3BUL;
 static const num_t c_two_pi = 0x83490FDBUL;
 static const num_t c_half_pi = 0x81490FDBUL;
+static const num_t c_pi6 = 0x80060A92UL;
+static const num_t c_sqrt3 = 0x815DB3D7UL;
 static const num_t c_quarter = 0x7F000000UL;
 /* 2/9 2/7 2/5 2/3 2: ln((1+s)/(1-s)) / s in s^2 */
 static const num_t c_log[] = {0x7E638E39UL, 0x7F124925UL, 0x7F4CCCCDUL, 0x802AAAABUL, 0x82000000UL};
@@ -18,6 +22,9 @@ static const num_t c_exp[] = {0x707FE5FEUL, 0x74218489UL, 0x772EC3FFUL, 0x7A1D95
 /* (-1)^k (2 pi)^(2k+1) / (2k+1)!, k = 5..0: sin(2 pi u) / u in u^2 */
 static const num_t c_sin[] = {0x84F183A8UL, 0x86283C1AUL, 0x87996966UL,
                               0x872335E3UL, 0x86A55DE7UL, 0x83490FDBUL};
+/* (-1)^k / (2k+1), k = 5..0: atn(x) / x in x^2 */
+static const num_t c_atn[] = {0x7DBA2E8CUL, 0x7D638E39UL, 0x7E924925UL,
+                              0x7E4CCCCDUL, 0x7FAAAAABUL, 0x81000000UL};
 
 #define NEGATIVE(p) (NUM_HI(p) & 0x80)
 
@@ -156,3 +163,40 @@ void fp_cos(void) {
     fp_add(&c_half_pi);
     fp_sin();
 }
+
+static num_t m_s;
+
+void fp_tan(void) {
+    fp_store(&m_s);
+    fp_cos();
+    fp_store(&m_y);
+    fp_load(&m_s);
+    fp_sin();
+    fp_divr(&m_y);
+}
+
+/* atn x = pi/2 - atn(1/x), and pi/6 + atn((x sqrt3 - 1) / (x + sqrt3)) */
+void fp_atn(void) {
+    uint8_t neg = NEGATIVE(&facc), inv = 0, sixth = 0;
+    NUM_HI(&facc) &= 0x7F;
+    if (fp_cmp(&c_one) < 0) {
+        inv = 1;
+        fp_div(&c_one);
+    }
+    if (NUM_EXP(&facc) > 0x7E) { /* above 1/4: tan(pi/12) is 0.268 */
+        sixth = 1;
+        fp_store(&m_s);
+        fp_add(&c_sqrt3);
+        fp_store(&m_z);
+        fp_load(&m_s);
+        fp_mul(&c_sqrt3);
+        fp_sub(&c_one);
+        fp_neg();
+        fp_divr(&m_z);
+    }
+    odd_poly(c_atn, 6);
+    if (sixth) fp_add(&c_pi6);
+    if (inv) fp_sub(&c_half_pi);
+    if (neg) fp_neg();
+}
+#endif
