@@ -25,16 +25,13 @@ extern uint8_t vz_mem[65536];
 struct __attribute__((packed)) RomWord {
     uint16_t v;
 };
-struct __attribute__((packed)) RomLong {
-    uint32_t v;
-};
+
 #define PTR(a) (vz_mem + (uint16_t)(a))
 #define ADDR(p) ((uint16_t)((p)-vz_mem))
 #define RAM8(a) (vz_mem[(uint16_t)(a)])
 #define RAMW(a) (((struct RomWord *)(vz_mem + (a)))->v)
 #define IO8(a) (vz_mem[(uint16_t)(a)])
 #define RD16(p) (((struct RomWord *)(p))->v)
-#define RD32(p) (((struct RomLong *)(p))->v)
 #else
 #define PTR(a) ((uint8_t *)(uint16_t)(a))
 #define ADDR(p) ((uint16_t)(p))
@@ -42,7 +39,6 @@ struct __attribute__((packed)) RomLong {
 #define RAMW(a) (*(uint16_t *)(a))
 #define IO8(a) (*(volatile uint8_t *)(a))
 #define RD16(p) (*(uint16_t *)(p))
-#define RD32(p) (*(uint32_t *)(p))
 #endif
 
 /* RAM variables that software for the machine relies on. */
