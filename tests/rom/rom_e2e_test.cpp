@@ -126,6 +126,8 @@ TEST(RomEndToEnd, BootsToTheBannerAndComputes) {
     ASSERT_TRUE(any_row(s, "READY")) << s.last_text().dump();
     type(s, "PRINT 2+3*4\n");
     ASSERT_TRUE(any_row(s, " 14")) << s.last_text().dump();
+    type(s, "PRINT 1/8;SQR(2)\n");
+    ASSERT_TRUE(any_row(s, " .125  1.41421")) << s.last_text().dump();
 }
 
 TEST(RomEndToEnd, EditingKeysMoveAndRubOut) {

@@ -463,6 +463,18 @@ TEST_F(RomImage, FunctionsAreCloseToTheirValues) {
             << c.expr;
 }
 
+TEST_F(RomImage, InputAndReadTakeFractionsAndExponents) {
+    command("10 INPUT A,B:READ C:PRINT A*B;C");
+    rig.type("20 DATA -2.5E-1\n");
+    rig.type("RUN\n");
+    ASSERT_TRUE(rig.wait_for("?", 100)) << rig.screen();
+    rig.type("1.25E1,.5\n");
+    ASSERT_TRUE(rig.wait_for(" 6.25 -.25", 200)) << rig.screen();
+    rig.type("RUN\n");
+    rig.type("X\n");
+    ASSERT_TRUE(rig.wait_for("?REDO", 200)) << rig.screen();
+}
+
 TEST_F(RomImage, RndGivesFractionsAndWholeNumbers) {
     ASSERT_TRUE(rig.wait_for("READY", 100));
     for (int i = 0; i < 5; i++) {
