@@ -27,17 +27,18 @@ constexpr uint8_t CASSETTE_IN_THRESHOLD = 0xB5;
 
 uint8_t keyboard_area_read(uint16_t address) {
     uint8_t value = keyboard_read(address);
-    if (scanline > video_timing.last_display_line) value &= ~FIELD_SYNC_BIT;
+    if (clock_scanline_now() > video_timing.last_display_line) value &= ~FIELD_SYNC_BIT;
     if (cassette_level > CASSETTE_IN_THRESHOLD) value &= ~CASSETTE_IN_BIT;
     return value;
 }
 
 void latch_write(uint8_t value) {
     uint8_t changed = output_latch ^ value;
+    if (changed & (LATCH_GRAPHICS | LATCH_CSS)) clock_lines_catch_up();
     if (changed & (LATCH_SPEAKER_A | LATCH_SPEAKER_B)) {
         uint8_t level = speaker_level_table[((value >> 4) & 2) | (value & 1)];
         if (level != speaker_level) {
-            clock_speaker_changing();
+            clock_samples_catch_up();
             speaker_level = level;
         }
     }
@@ -67,8 +68,10 @@ uint8_t port_in(uint8_t port) {
 
 void port_out(uint8_t port, uint8_t value) {
     if (port == 0x20 && config.extended_gfx == 1) {
+        clock_lines_catch_up();
         ext_gfx_register = value;
     } else if (port == 0xDE && config.extended_gfx == 2) {
+        clock_lines_catch_up();
         ext_gfx_register = (ext_gfx_register & 0xFC) | (value & 0x03);
     } else if (port < 0x10) {
         printer_port_out(port, value);

@@ -5,6 +5,7 @@
 
 #include "config/config.h"
 #include "machine/latch_ports.h"
+#include "machine/scanline_clock.h"
 #include "shell/shell_state.h"
 #include "video/renderer.h"
 
@@ -48,6 +49,7 @@ inline void store_if_fitted(uint16_t address, uint8_t value) {
         // The German board snoops the BASIC latch copy: bit 3 switches to
         // mode 7, and only a reset takes it back.
         if (value & 0x08) {
+            clock_lines_catch_up();
             ext_gfx_register |= 0x1C;
             redraw_countdown = 2;
         }
@@ -55,6 +57,7 @@ inline void store_if_fitted(uint16_t address, uint8_t value) {
         return;
     }
     if (address >= VIDEO_START && address < VIDEO_END) {
+        clock_lines_catch_up(); // the lines due so far show the old byte
         redraw_countdown = 2;
         video_snow_on_write(value);
         if (config.extended_gfx > 0) ext_video_cell(address) = value;

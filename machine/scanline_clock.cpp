@@ -1,9 +1,19 @@
 // Turns the processor's cycle count into scanlines, the frame interrupt,
 // speaker samples and cassette input.
+//
+// The hook works lazily. Most calls only compare the counter with a floor
+// and return; a full call, which brings everything up to date, comes when
+// the frame interrupt falls due, when the frame run ends, after a reload of
+// the counter and on every call while a cassette runs. In between, lines and
+// samples are made in batches, just before anything they depend on changes
+// (the latch, video memory, the graphics register) or anything that reads
+// them looks (the field-sync bit): each batch covers what fell due up to the
+// end of the previous instruction, with the state that instruction left, so
+// the result is the same as working on every call.
 #include "machine/scanline_clock.h"
 
 #include <algorithm>
-#include <climits>
+#include <cstdint>
 
 #include "config/config.h"
 #include "media/cassette.h"
@@ -21,29 +31,39 @@ int sample_cycles;
 
 namespace {
 
-// Calls whose counter lies above this floor have nothing to do: it is the
-// counter at which the next line falls due or the frame run ends. The last
-// call of a run raises it out of reach, so that the first call after the
-// counter is reloaded is a full one and sees the reload.
-constexpr int32_t HOOK_FLOOR_FULL = INT32_MAX;
-int32_t hook_event_floor = HOOK_FLOOR_FULL;
+// The counter at the last full call, and how many cycles after it the next
+// call must be full again: when the frame interrupt falls due or the frame
+// run ends; 0 makes the next call full. A counter reloaded since then lies
+// above the base, and the difference wraps to a huge value.
+uint32_t hook_event_base;
+uint32_t hook_event_limit;
 // The counter at the end of the previous call, full or not: where the
 // instruction now running started.
 int32_t hook_previous_countdown;
 
-// Out of line: most full calls only draw one line.
-[[gnu::noinline]] void scanlines_advance(CpuState *cpu) {
+// Draws the lines that fall due within the given gathered cycles.
+[[gnu::noinline]] void scanlines_advance(CpuState *cpu, int gathered) {
     do {
         video_render_line();
         if (++scanline == video_timing.lines_per_frame) scanline = 0;
         if (scanline == video_timing.interrupt_line) cpu_interrupt(cpu, 0);
+        gathered -= CYCLES_PER_SCANLINE;
         line_cycles -= CYCLES_PER_SCANLINE;
-    } while (line_cycles > CYCLES_PER_SCANLINE);
+    } while (gathered > CYCLES_PER_SCANLINE);
 }
 
-// Between full calls the speaker level can only change through the latch,
-// which first appends the samples due so far; so every sample appended here
-// has the level it would have had when it fell due.
+// The same for a batch between full calls, which never reaches the
+// interrupt line: the full call comes first. It leaves the processor alone,
+// so the memory map can call it in the middle of an instruction.
+[[gnu::noinline]] void lines_draw_before_interrupt(int gathered) {
+    do {
+        video_render_line();
+        if (++scanline == video_timing.lines_per_frame) scanline = 0;
+        gathered -= CYCLES_PER_SCANLINE;
+        line_cycles -= CYCLES_PER_SCANLINE;
+    } while (gathered > CYCLES_PER_SCANLINE);
+}
+
 void samples_append(int gathered) {
     do {
         sound_ring_append(speaker_level);
@@ -53,7 +73,21 @@ void samples_append(int gathered) {
     } while (gathered > CYCLES_PER_SAMPLE);
 }
 
-// Everything since the last full call, then where the next event falls.
+// Cycles gathered up to the end of the previous instruction, on top of an
+// accumulator that counts from the last full call.
+int gathered_before_this_instruction(int accumulator) {
+    return accumulator + std::max(0, hook_last_countdown - hook_previous_countdown);
+}
+
+// Line events from now until scanline becomes interrupt_line.
+int lines_until_interrupt() {
+    const int lines = video_timing.lines_per_frame;
+    if (lines <= 0) return 1;
+    const int to_go = (video_timing.interrupt_line - scanline - 1) % lines;
+    return (to_go < 0 ? to_go + lines : to_go) + 1;
+}
+
+// Everything since the last full call, then where the next one falls.
 [[gnu::noinline]] void hook_catch_up(CpuState *cpu, int countdown) {
     int last = hook_last_countdown;
     // A higher counter than last time means the frame run reloaded it.
@@ -61,47 +95,54 @@ void samples_append(int gathered) {
     int elapsed = last - countdown;
     line_cycles += elapsed;
     sample_cycles += elapsed;
-    if (line_cycles > CYCLES_PER_SCANLINE) scanlines_advance(cpu);
+    if (line_cycles > CYCLES_PER_SCANLINE) scanlines_advance(cpu, line_cycles);
     const bool cassette_running = cassette_playing | cassette_recording;
     if (cassette_running && config.cassette_audio) speaker_level = cassette_level > 128 ? 255 : 0;
     if (sample_cycles > CYCLES_PER_SAMPLE) samples_append(sample_cycles);
     if (cassette_playing) cassette_tick(elapsed);
     hook_last_countdown = countdown;
     hook_previous_countdown = countdown;
-    // The last instruction of a frame run is a full call too, so that the
-    // frame's samples are all in the ring when the run returns.
-    if (countdown < 0 || cassette_running) {
-        hook_event_floor = HOOK_FLOOR_FULL;
-    } else {
-        int slack = std::min(CYCLES_PER_SCANLINE - line_cycles, countdown);
-        hook_event_floor = countdown - slack - 1;
-    }
+    // The first line event comes once more than 228 cycles have gathered.
+    int64_t limit = int64_t(CYCLES_PER_SCANLINE + 1 - line_cycles) +
+                    int64_t(lines_until_interrupt() - 1) * CYCLES_PER_SCANLINE;
+    // The last instruction of a frame run makes a full call too, so that
+    // everything due is done when the run returns.
+    if (countdown >= 0) limit = std::min<int64_t>(limit, int64_t(countdown) + 1);
+    hook_event_base = static_cast<uint32_t>(countdown);
+    hook_event_limit = cassette_running ? 0 : static_cast<uint32_t>(std::max<int64_t>(limit, 0));
 }
 
 } // namespace
 
 void cpu_budget_hook(CpuState *cpu) {
     int countdown = cpu->cycles_left;
-    // Common case: no line due yet, the frame run goes on, no cassette
-    // running. The cycles stay counted from the last full call, which sees
-    // them all at once.
-    if (countdown > hook_event_floor) {
+    if (hook_event_base - static_cast<uint32_t>(countdown) < hook_event_limit) {
         hook_previous_countdown = countdown;
         return;
     }
     hook_catch_up(cpu, countdown);
 }
 
-void clock_speaker_changing() {
-    // The samples that fell due up to the end of the previous instruction
-    // keep the old level; the instruction now writing the latch counts with
-    // the new one, as if sampled after it.
-    int pending = sample_cycles + std::max(0, hook_last_countdown - hook_previous_countdown);
-    if (pending > CYCLES_PER_SAMPLE) samples_append(pending);
+void clock_lines_catch_up() {
+    int gathered = gathered_before_this_instruction(line_cycles);
+    if (gathered > CYCLES_PER_SCANLINE) lines_draw_before_interrupt(gathered);
+}
+
+int clock_scanline_now() {
+    int gathered = gathered_before_this_instruction(line_cycles);
+    if (gathered <= CYCLES_PER_SCANLINE) return scanline;
+    const int lines = video_timing.lines_per_frame;
+    const int due = (gathered - 1) / CYCLES_PER_SCANLINE;
+    return lines > 0 ? (scanline + due) % lines : scanline + due;
+}
+
+void clock_samples_catch_up() {
+    int gathered = gathered_before_this_instruction(sample_cycles);
+    if (gathered > CYCLES_PER_SAMPLE) samples_append(gathered);
 }
 
 void clock_resync() {
-    hook_event_floor = HOOK_FLOOR_FULL;
+    hook_event_limit = 0;
     hook_previous_countdown = hook_last_countdown;
 }
 

@@ -25,8 +25,9 @@ extern int scanline;
 extern uint8_t speaker_level;
 
 // Hook accumulators, carried across frames and resets. The hook brings
-// them up to date only when a line falls due, a frame run ends or a cassette
-// runs, so between such calls they lag behind the processor.
+// them up to date only when the frame interrupt falls due, a frame run ends
+// or a cassette runs, so between such calls they (and scanline) lag behind
+// the processor.
 extern int hook_last_countdown;
 extern int line_cycles;
 extern int sample_cycles;
@@ -36,10 +37,14 @@ extern int sample_cycles;
 // the cassette.
 void clock_resync();
 
-// Samples are appended in batches, at the end of a scanline or of the frame
-// run; call this before changing speaker_level while the processor runs, so
-// that the samples due before the change keep the old level.
-void clock_speaker_changing();
+// Lines and samples are made in batches. Call clock_lines_catch_up before
+// changing anything the picture shows or reading scanline, and
+// clock_samples_catch_up before changing speaker_level, while the processor
+// runs: each makes what fell due up to the end of the previous instruction.
+void clock_lines_catch_up();
+void clock_samples_catch_up();
+// The scanline as of the end of the previous instruction, without drawing.
+int clock_scanline_now();
 
 void cpu_budget_hook(CpuState *cpu);
 void cpu_trap_hook(CpuState *cpu);

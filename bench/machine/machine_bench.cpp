@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <initializer_list>
 #include <string>
 
@@ -87,6 +88,7 @@ int main(int argc, char **argv) {
     long long cycles = 0;
     long run = 0;
     auto start = std::chrono::steady_clock::now();
+    std::clock_t cpu_start = std::clock();
     while ((frames == 0 || run < frames) && cpu.pc != EXIT_HALT) {
         int32_t before = cpu.cycles_left;
         frame_sample_count = 0;
@@ -96,6 +98,7 @@ int main(int argc, char **argv) {
     }
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double cpu_seconds = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
 
     uint16_t end = main_memory.bytes[OUTPUT_POINTER] | main_memory.bytes[OUTPUT_POINTER + 1] << 8;
     std::fwrite(main_memory.bytes + OUTPUT_START, 1, end - OUTPUT_START, stdout);
@@ -103,5 +106,9 @@ int main(int argc, char **argv) {
                 cpu.pc == EXIT_HALT ? "finished" : "stopped", run, cycles, seconds);
     std::printf("%.0f frames per host second, %.1f emulated MHz\n", run / seconds,
                 cycles / seconds / 1e6);
+    // Other processes sharing the cores stretch wall time; processor time
+    // shows the machine's own cost.
+    std::printf("processor time: %.0f frames a second, %.1f emulated MHz (%.3f s)\n",
+                run / cpu_seconds, cycles / cpu_seconds / 1e6, cpu_seconds);
     return 0;
 }

@@ -2,9 +2,14 @@
 
 #include <vector>
 
+#include "shell/framebuffer.h"
 #include "tests/machine/machine_state.h"
 
 namespace {
+
+int samples_in_ring() {
+    return sound_ring.write_position.load();
+}
 
 class ScanlineClockTest : public ::testing::Test {
   protected:
@@ -16,27 +21,32 @@ class ScanlineClockTest : public ::testing::Test {
         cpu_budget_hook(&cpu);
     }
     static int samples_written() { return sound_ring.write_position.load(); }
+    // Lines are drawn in batches; this draws what fell due so far.
+    static int scanline_now() {
+        clock_lines_catch_up();
+        return scanline;
+    }
 };
 
 TEST_F(ScanlineClockTest, ALineEndsOnlyOnceMoreThan228CyclesGathered) {
     step(200);
     step(28);
-    EXPECT_EQ(scanline, 0);
+    EXPECT_EQ(scanline_now(), 0);
     step(4);
-    EXPECT_EQ(scanline, 1);
+    EXPECT_EQ(scanline_now(), 1);
     // 4 cycles stayed gathered: 224 more make 228, one more ends the line.
     step(224);
-    EXPECT_EQ(scanline, 1);
+    EXPECT_EQ(scanline_now(), 1);
     step(1);
-    EXPECT_EQ(scanline, 2);
+    EXPECT_EQ(scanline_now(), 2);
 }
 
 TEST_F(ScanlineClockTest, AVideoFrameIs71136CyclesOfFourCycleSteps) {
     // The first line ends at 232 cycles, then one every 228.
     for (int i = 0; i < 71136 / 4; i++) step(4);
-    EXPECT_EQ(scanline, 311);
+    EXPECT_EQ(scanline_now(), 311);
     step(4);
-    EXPECT_EQ(scanline, 0);
+    EXPECT_EQ(scanline_now(), 0);
 }
 
 TEST_F(ScanlineClockTest, ScanlineWrapsAtLinesPerFrame) {
@@ -44,7 +54,7 @@ TEST_F(ScanlineClockTest, ScanlineWrapsAtLinesPerFrame) {
     scanline = 261;
     clock_resync();
     step(229);
-    EXPECT_EQ(scanline, 0);
+    EXPECT_EQ(scanline_now(), 0);
 }
 
 // Samples reach the ring in batches; a change of the speaker level first
@@ -73,16 +83,6 @@ TEST_F(ScanlineClockTest, ASampleNeedsMoreThan163Cycles) {
     EXPECT_EQ(sound_ring.samples[1], 255);
 }
 
-TEST_F(ScanlineClockTest, SamplesDueAreInTheRingWhenALineEnds) {
-    speaker_level = 0x33;
-    step(170);
-    EXPECT_EQ(scanline, 0);
-    step(59); // 229 cycles: the line ends and the sample due at 164 follows
-    EXPECT_EQ(scanline, 1);
-    ASSERT_EQ(samples_written(), 1);
-    EXPECT_EQ(sound_ring.samples[0], 0x33);
-}
-
 TEST_F(ScanlineClockTest, AFrameRunMakes439Samples) {
     latch_write(0x01); // level 255
     while (cpu.cycles_left >= 0) step(4);
@@ -97,7 +97,7 @@ TEST_F(ScanlineClockTest, BudgetReloadCountsOnlyTheInstruction) {
     step(7);                                 // the run ends at -4
     cpu.cycles_left += cpu.cycles_per_frame; // the frame run reloads it
     step(10);
-    EXPECT_EQ(scanline, 0);
+    EXPECT_EQ(scanline_now(), 0);
     EXPECT_EQ(samples_written(), 0);
     // 17 cycles so far: 147 more make the first sample, 65 more the line.
     step(146);
@@ -107,30 +107,30 @@ TEST_F(ScanlineClockTest, BudgetReloadCountsOnlyTheInstruction) {
     latch_write(0x00);
     EXPECT_EQ(samples_written(), 1);
     step(64);
-    EXPECT_EQ(scanline, 0);
+    EXPECT_EQ(scanline_now(), 0);
     step(1);
-    EXPECT_EQ(scanline, 1);
+    EXPECT_EQ(scanline_now(), 1);
 }
 
 TEST_F(ScanlineClockTest, FirstCallAfterProgramStartCountsTheFirstInstruction) {
     hook_last_countdown = 0;
     step(11);
     step(217);
-    EXPECT_EQ(scanline, 0);
+    EXPECT_EQ(scanline_now(), 0);
     step(1);
-    EXPECT_EQ(scanline, 1);
+    EXPECT_EQ(scanline_now(), 1);
 }
 
 TEST_F(ScanlineClockTest, HaltCatchesUpTheRestOfTheBudget) {
     // 5000 cycles into the run the processor halts and gives up the rest.
     step(5000);
-    int lines_before = scanline;
+    int lines_before = scanline_now();
     int samples_before = samples_written();
     cpu.cycles_left = 0;
     cpu_budget_hook(&cpu);
     int total = cpu.cycles_per_frame;
     EXPECT_EQ(lines_before, (5000 - 1) / 228);
-    EXPECT_EQ(scanline, (total - 1) / 228 % 312); // 313 lines: one past the wrap
+    EXPECT_EQ(scanline_now(), (total - 1) / 228 % 312); // 313 lines: one past the wrap
     EXPECT_EQ(samples_before, (5000 - 1) / 163);
     EXPECT_EQ(samples_written(), (total - 1) / 163);
 }
@@ -157,6 +157,7 @@ TEST_F(ScanlineClockTest, CassetteAudioOverridesTheLatchLevel) {
         config.cassette_audio = c.cassette_audio;
         cassette_level = c.cassette_level;
         for (int i = 0; i < 10; i++) step(50);
+        clock_samples_catch_up();
         ASSERT_EQ(samples_written(), 3);
         for (int i = 0; i < 3; i++)
             EXPECT_EQ(sound_ring.samples[i], c.expected) << "level " << int(c.cassette_level);
@@ -201,7 +202,7 @@ TEST_F(ScanlineClockTest, BatchedSamplesMatchSamplingAfterEveryInstruction) {
                 model_scanline = (model_scanline + 1) % 312;
                 model_lines -= 228;
             }
-            ASSERT_EQ(scanline, model_scanline) << "frame " << frame;
+            ASSERT_EQ(clock_scanline_now(), model_scanline) << "frame " << frame;
         }
         // The run is over: everything due is in the ring.
         ASSERT_EQ(samples_written(), static_cast<int>(expected.size())) << "frame " << frame;
@@ -210,6 +211,83 @@ TEST_F(ScanlineClockTest, BatchedSamplesMatchSamplingAfterEveryInstruction) {
             ASSERT_EQ(sound_ring.samples[i % SOUND_RING_SIZE], expected[i]) << "sample " << i;
         cpu.cycles_left += cpu.cycles_per_frame;
     }
+}
+
+// What the machine shows and hears when every call does all the work (the
+// next call made full each time) against the lazy hook with its batches, on
+// the same instructions: random costs, latch writes (mode, colour set,
+// speaker), video writes with snow, graphics register writes, field-sync
+// reads.
+struct ClockRun {
+    std::vector<uint8_t> pixels;
+    std::vector<uint8_t> samples;
+    std::vector<int> interrupts; // instruction numbers
+    std::vector<uint8_t> keyboard_reads;
+};
+
+ClockRun clock_run(bool every_call_full) {
+    machine_state_clear();
+    config.effects = 1;
+    config.extended_gfx = 1; // the graphics register's modes and banks too
+    std::memset(framebuffer.pixels, 0, sizeof framebuffer.pixels);
+    ClockRun run;
+    uint32_t seed = 777;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % range;
+    };
+    cpu.run_state = CPU_IFF1 | CPU_IM1;
+    cpu.sp = 0xF000;
+    int instruction = 0;
+    for (int frame = 0; frame < 3; frame++) {
+        while (cpu.cycles_left >= 0) {
+            cpu.cycles_left -= 4 + static_cast<int>(next(20));
+            switch (next(12)) {
+            case 0: latch_write(static_cast<uint8_t>(next(256) & 0x39)); break;
+            case 1:
+            case 2:
+                mem_write(static_cast<uint16_t>(0x7000 + next(0x800)),
+                          static_cast<uint8_t>(next(256)));
+                break;
+            case 3: run.keyboard_reads.push_back(mem_read(0x68FF)); break;
+            case 4:
+                if (next(4) == 0) port_out(0x20, static_cast<uint8_t>(next(256)));
+                break;
+            default: break;
+            }
+            if (every_call_full) clock_resync();
+            cpu_budget_hook(&cpu);
+            if (cpu.pc == 0x0038) {
+                run.interrupts.push_back(instruction);
+                cpu.pc = 0;
+                cpu.run_state |= CPU_IFF1;
+            }
+            instruction++;
+        }
+        cpu.cycles_left += cpu.cycles_per_frame;
+    }
+    run.pixels.assign(framebuffer.pixels, framebuffer.pixels + sizeof framebuffer.pixels);
+    run.samples.assign(sound_ring.samples, sound_ring.samples + samples_in_ring());
+    return run;
+}
+
+TEST_F(ScanlineClockTest, BatchesShowAndSoundAsWorkOnEveryCall) {
+    const ClockRun lazy = clock_run(false);
+    const ClockRun full = clock_run(true);
+    ASSERT_EQ(full.interrupts.size(), 3u);
+    EXPECT_EQ(lazy.interrupts, full.interrupts);
+    EXPECT_EQ(lazy.keyboard_reads, full.keyboard_reads);
+    EXPECT_EQ(lazy.samples.size(), full.samples.size());
+    EXPECT_TRUE(lazy.samples == full.samples);
+    // Both field-sync states were read, so the reads tell something.
+    int synced = 0;
+    for (uint8_t v : full.keyboard_reads) synced += (v & 0x80) ? 0 : 1;
+    EXPECT_GT(synced, 0);
+    EXPECT_LT(synced, static_cast<int>(full.keyboard_reads.size()));
+    ASSERT_EQ(lazy.pixels.size(), full.pixels.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < full.pixels.size(); i++) differing += lazy.pixels[i] != full.pixels[i];
+    EXPECT_EQ(differing, 0u);
 }
 
 TEST_F(ScanlineClockTest, TrapHookLeavesTheMachineAlone) {

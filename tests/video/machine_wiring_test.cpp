@@ -17,6 +17,7 @@ class MachineWiring : public VideoTest {
         line_cycles = 0;
         sample_cycles = 0;
         cpu.run_state = 0; // no interrupt is taken
+        clock_resync();
     }
 
     // One video frame of instructions of 4 cycles, each followed by the hook.
