@@ -201,6 +201,51 @@ swap:   ld      hl, #xg
         ret
 
 
+        .area   _FPSHR
+
+; the 4 bytes ending at HL (highest) shifted right A places, 32 at most,
+; whole bytes first; what falls out stays as the sticky bit
+shr:    cp      #33
+        jr      c, 1$
+        ld      a, #32
+1$:     cp      #8
+        jr      c, 3$
+        push    af
+        push    hl
+        dec     hl
+        dec     hl
+        dec     hl
+        ld      a, (hl)         ; the byte that falls out
+        or      a
+        jr      z, 2$
+        ld      a, #1
+2$:     ld      d, h
+        ld      e, l
+        inc     hl
+        ld      bc, #3
+        ldir
+        ex      de, hl
+        ld      (hl), #0
+        dec     hl
+        dec     hl
+        dec     hl
+        or      (hl)
+        ld      (hl), a
+        pop     hl
+        pop     af
+        sub     #8
+        jr      1$
+3$:     or      a
+        ret     z
+        ld      c, a
+4$:     push    hl
+        or      a
+        call    rr4s
+        pop     hl
+        dec     c
+        jr      nz, 4$
+        ret
+
         .area   _FPADD
 
 ; facc = *HL - facc
@@ -233,18 +278,9 @@ _fp_add:
         ld      hl, #ye
         ld      a, (xe)
         sub     (hl)
-        cp      #33
-        jr      c, 2$
-        ld      a, #32
-2$:     or      a
-        jr      z, 4$
-        ld      c, a
-3$:     ld      hl, #y2
-        or      a
-        call    rr4s
-        dec     c
-        jr      nz, 3$
-4$:     ld      a, (xe)
+        ld      hl, #y2
+        call    shr
+        ld      a, (xe)
         ld      e, a
         ld      d, #0
         push    de
@@ -366,39 +402,50 @@ divxy:  ld      a, (xe)
         or      a
         sbc     hl, de
         push    hl
-        xor     a               ; remainder y0..ye and divisor x0..xe, 4 bytes each
-        ld      (xe), a
-        ld      (ye), a
-        ld      h, a
-        ld      l, a
+        ; remainder in C:H:L, divisor in B:D:E; the quotient's 32 bits
+        ; go in at the bottom of rr0 until the 1 put there comes out
+        ld      hl, #1
         ld      (rr0), hl
+        dec     l
         ld      (rr0+2), hl
-        ld      c, #32
-1$:     ld      hl, #x0
-        ld      de, #y0
-        ld      b, #4
-        call    subm
+        ld      de, (x0)
+        ld      a, (x2)
+        ld      b, a
+        ld      hl, (y0)
+        ld      a, (y2)
+        ld      c, a
+1$:     or      a
+        sbc     hl, de
+        ld      a, c
+        sbc     a, b
         jr      nc, 2$
-        ld      hl, #y0
-        ld      de, #x0
-        ld      b, #4
-        call    addm            ; restored: carry set
-2$:     ccf                     ; the quotient bit
-        ld      hl, #rr0
-        ld      b, #4
-        call    rlm
-        ld      hl, #y0
-        ld      b, #4
+        add     hl, de          ; does not fit: bit 0
         or      a
-        call    rlm
-        dec     c
-        jr      nz, 1$
-        ld      hl, (y0)        ; a remainder left: sticky bit
-        ld      a, h
+        jr      4$
+2$:     ld      c, a            ; fits: bit 1
+        scf
+4$:     push    hl
+        ld      hl, (rr0)
+        adc     hl, hl
+        ld      (rr0), hl
+        ld      hl, (rr0+2)
+        adc     hl, hl
+        ld      (rr0+2), hl
+        pop     hl
+        jr      c, 6$
+        add     hl, hl
+        rl      c
+        jr      nc, 1$
+        or      a               ; 25 bits: fits for sure
+        sbc     hl, de
+        ld      a, c
+        sbc     a, b
+        ld      c, a
+        scf
+        jr      4$
+6$:     ld      a, h            ; a remainder left: sticky bit
         or      l
-        ld      hl, (y2)
-        or      h
-        or      l
+        or      c
         jr      z, 3$
         ld      hl, #rr0
         set     0, (hl)
@@ -485,16 +532,8 @@ toint:  ld      hl, #_facc
         ld      a, #152
         ld      hl, #xe
         sub     (hl)
-        cp      #33
-        jr      c, 1$
-        ld      a, #32
-1$:     ld      c, a
-2$:     ld      hl, #x2
-        or      a
-        call    rr4s
-        dec     c
-        jr      nz, 2$
-        ret
+        ld      hl, #x2
+        jp      shr
 
 ; DE = facc toward zero, as 16 bits; -65535 to 65535, else ?FC
 _fp_word:
