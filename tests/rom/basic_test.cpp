@@ -271,13 +271,15 @@ namespace {
 // chain whole and still run the next command.
 TEST(BasicRobustness, RandomLinesNeverBreakTheInterpreter) {
     const char *fragments[] = {
-        "PRINT", "GOTO",   "GOSUB", "RETURN", "FOR",  "NEXT", "TO",    "STEP",  "IF",      "THEN",
-        "ELSE",  "A",      "B$",    "C(",     "D$(",  ")",    "(",     "=",     "+",       "-",
-        "*",     "/",      "^",     "<",      ">",    ",",    ";",     ":",     "\"",      "1",
-        "0",     "32767",  "65535", "10",     "20",   "DIM",  "READ",  "DATA",  "RESTORE", "LEFT$(",
-        "MID$(", "CHR$(",  "STR$(", "VAL(",   "LEN(", "AND",  "OR",    "NOT",   "END",     "STOP",
-        "CONT",  "REM",    "ON",    "INPUT",  "LIST", "NEW",  "CLEAR", "PEEK(", "RND(",    "SQR(",
-        "ABS(",  "INKEY$", " ",     "X",      "Y",    "?",    "TAB("};
+        "PRINT", "GOTO", "GOSUB",   "RETURN", "FOR",   "NEXT",  "TO",      "STEP",   "IF",
+        "THEN",  "ELSE", "A",       "B$",     "C(",    "D$(",   ")",       "(",      "=",
+        "+",     "-",    "*",       "/",      "^",     "<",     ">",       ",",      ";",
+        ":",     "\"",   "1",       "0",      "32767", "65535", "10",      "20",     "DIM",
+        "READ",  "DATA", "RESTORE", "LEFT$(", "MID$(", "CHR$(", "STR$(",   "VAL(",   "LEN(",
+        "AND",   "OR",   "NOT",     "END",    "STOP",  "CONT",  "REM",     "ON",     "INPUT",
+        "LIST",  "NEW",  "CLEAR",   "PEEK(",  "RND(",  "SQR(",  "ABS(",    "INKEY$", " ",
+        "X",     "Y",    "?",       "TAB(",   ".5",    "1.5E",  "E-3",     "1E38",   "SIN(",
+        "LOG(",  "EXP(", "ATN(",    "TAN(",   "INT(",  "FIX(",  "9.99999", "-1E-38"};
     const int n = sizeof fragments / sizeof fragments[0];
     uint32_t seed = 12345;
     auto next = [&]() {

@@ -335,7 +335,14 @@ TEST_F(RomImage, RandomProgramsAlwaysComeBackToThePrompt) {
                                ",",
                                "-",
                                "SQR(A)",
-                               "POKE 36000,A"};
+                               "POKE 36000,A",
+                               "A=A/3+.5",
+                               "PRINT A;1E38*A",
+                               "LOG(A)",
+                               "EXP(A*99)",
+                               "ATN(A)^2",
+                               "FOR A=0 TO 1 STEP .3",
+                               "B=TAN(A)-SIN(A)"};
     const int n = sizeof fragments / sizeof fragments[0];
     uint32_t seed = 777;
     auto next = [&]() {
