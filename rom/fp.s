@@ -616,20 +616,46 @@ _fp_digit:
         ld      hl, #tmp
         jp      _fp_add
 
-; facc = facc * 10 ^ A (A signed)
+; facc = facc * 10 ^ A (A signed), by powers of at most 10^10, which are
+; exact: one rounding for most numbers as they are written
 _fp_scale10:
         or      a
         ret     z
         push    af
+        ld      hl, #tmp
+        call    _fp_store
+        ld      hl, #c_one
+        call    _fp_load
+        pop     af
+        ld      c, a
+        or      a
+        jp      p, 1$
+        neg
+1$:     cp      #11
+        jr      c, 2$
+        ld      a, #10
+2$:     ld      b, a            ; this step's power
+        ld      a, c
+        bit     7, c
+        jr      nz, 3$
+        sub     b
+        jr      4$
+3$:     add     a, b
+4$:     push    af              ; what is left
+        push    bc
+5$:     push    bc
         ld      hl, #c10
-        jp      m, 1$
         call    _fp_mul
-        pop     af
-        dec     a
-        jr      _fp_scale10
-1$:     call    _fp_divr
-        pop     af
-        inc     a
+        pop     bc
+        djnz    5$
+        pop     bc
+        ld      hl, #tmp
+        bit     7, c
+        jr      nz, 6$
+        call    _fp_mul
+        jr      7$
+6$:     call    _fp_div
+7$:     pop     af
         jr      _fp_scale10
 
 
@@ -1097,7 +1123,7 @@ _fp_pow:
         jr      nz, 3$
         ld      a, (fy+3)
         cp      #0x87
-        jr      nc, 3$
+        jr      nc, 5$
         ld      hl, #_facc+2
         res     7, (hl)
         call    _fp_word
@@ -1118,6 +1144,20 @@ _fp_pow:
         ret     nc
         ld      hl, #c_one
         jp      _fp_div
+5$:     ld      hl, #ft+2       ; a larger whole y: a negative x gives
+        ld      a, (hl)         ; -(|x|^y) when y is odd
+        and     #0x80
+        jr      z, 3$
+        res     7, (hl)
+        ld      a, (fy+3)
+        cp      #152
+        jr      nc, 3$
+        call    toint
+        ld      a, (x0)
+        rra
+        jr      nc, 3$
+        call    3$
+        jp      _fp_neg
 3$:     ld      a, (ft+3)
         or      a
         jr      nz, 4$

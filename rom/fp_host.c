@@ -97,9 +97,22 @@ void fp_digit(uint8_t d) {
     put(get(&facc) + d);
 }
 void fp_scale10(int8_t e) {
-    static const num_t ten = 0x84200000UL;
-    for (; e > 0; e--) fp_mul(&ten);
-    for (; e < 0; e++) fp_divr(&ten);
+    static const num_t ten = 0x84200000UL, one = 0x81000000UL;
+    num_t v;
+    while (e) {
+        int8_t k = e < 0 ? -e : e, i;
+        if (k > 10) k = 10;
+        fp_store(&v);
+        fp_load(&one);
+        for (i = 0; i < k; i++) fp_mul(&ten);
+        if (e > 0) {
+            fp_mul(&v);
+            e -= k;
+        } else {
+            fp_div(&v);
+            e += k;
+        }
+    }
 }
 int8_t fp_digits(char *d) {
     static const num_t e5 = 0x91435000UL, e6 = 0x94742400UL, ten = 0x84200000UL,

@@ -65,7 +65,7 @@ void fp_sqr(void) {
     }
 }
 
-/* Small whole exponents by multiplying, so that results that fit are
+/* Whole exponents up to 63 by multiplying, so that results that fit are
    exact; others through LOG and EXP. */
 void fp_pow(const num_t *base) {
     uint8_t n;
@@ -74,13 +74,28 @@ void fp_pow(const num_t *base) {
     fp_store(&m_t);
     fp_load(&m_y);
     fp_fix();
-    if (!fp_cmp(&m_y) && NUM_EXP(&m_y) < 0x87) { /* within 63 */
-        NUM_HI(&facc) &= 0x7F;
-        n = (uint8_t)fp_word();
-        fp_load(&c_one);
-        while (n--) fp_mul(&m_t);
-        if (NEGATIVE(&m_y)) fp_div(&c_one);
-        return;
+    if (!fp_cmp(&m_y)) {
+        if (NUM_EXP(&m_y) < 0x87) {
+            NUM_HI(&facc) &= 0x7F;
+            n = (uint8_t)fp_word();
+            fp_load(&c_one);
+            while (n--) fp_mul(&m_t);
+            if (NEGATIVE(&m_y)) fp_div(&c_one);
+            return;
+        }
+        /* a larger whole y: a negative x gives -(|x|^y) when y is odd */
+        if (NEGATIVE(&m_t)) {
+            uint32_t m = (m_y & 0x7FFFFF) | 0x800000;
+            NUM_HI(&m_t) &= 0x7F;
+            if (NUM_EXP(&m_y) < 152 && (m >> (152 - NUM_EXP(&m_y))) & 1) {
+                fp_load(&m_t);
+                fp_log();
+                fp_mul(&m_y);
+                fp_exp();
+                fp_neg();
+                return;
+            }
+        }
     }
     if (!m_t) {
         if (NEGATIVE(&m_y)) bas_error(E_DZ);

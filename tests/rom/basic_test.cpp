@@ -2,6 +2,7 @@
 // expressions and statements, with the machine side in basic_host.cpp.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "tests/rom/basic_host.h"
@@ -359,6 +360,25 @@ TEST(BasicNumbers, ArithmeticIsSinglePrecisionRoundedToNearestEven) {
         ASSERT_EQ(facc, from_float(a / b)) << a << " / " << b;
         facc = nb;
         EXPECT_EQ(fp_cmp(&na), a < b ? -1 : a > b);
+    }
+}
+
+// Up to seven digits with a power of ten within 10 are read with one
+// rounding: the nearest number, as the host's strtof reads them.
+TEST(BasicNumbers, ShortDecimalsAreReadToTheNearestNumber) {
+    uint32_t seed = 4;
+    for (int i = 0; i < 20000; i++) {
+        seed = seed * 1103515245u + 12345u;
+        uint32_t digits = (seed >> 4) % 10000000;
+        seed = seed * 1103515245u + 12345u;
+        int point = static_cast<int>((seed >> 16) % 8), e = static_cast<int>((seed >> 8) % 7) - 3;
+        std::string text = std::to_string(digits);
+        if (point < static_cast<int>(text.size())) text.insert(text.size() - point, ".");
+        text += "E" + std::to_string(e);
+        uint8_t buf[32];
+        std::memcpy(buf, text.c_str(), text.size() + 1);
+        ASSERT_EQ(num_parse(buf), text.size()) << text;
+        ASSERT_EQ(facc, from_float(std::strtof(text.c_str(), nullptr))) << text;
     }
 }
 

@@ -411,6 +411,9 @@ TEST_F(RomImage, SinglePrecisionNumbersPrintAsTheMachinesBasicDoes) {
         {"PRINT 7/2;-7/2;-0.5;.25", " 3.5 -3.5 -.5  .25"},
         {"PRINT 2^0.5;SQR(2);SQR(16)", " 1.41421  1.41421  4"},
         {"PRINT 2^10;2^-1;(-2)^3;-2^2", " 1024  .5 -8 -4"},
+        {"PRINT (-2)^64;(-2)^65", " 1.84467E+19 -3.68935E+19"},
+        {"PRINT 3^-3;1.0001-1;VAL(\"3.14159\")", " .037037  1.00017E-04  3.14159"},
+        {"PRINT (-8)^(1/3)", "?FC ERROR"},
         {"PRINT 1E10;1.5E3;-1.5E-5", " 1E+10  1500 -1.5E-05"},
         {"PRINT 123456;1234567;999999", " 123456  1.23457E+06  999999"},
         {"PRINT .01;.001;999999.7", " .01  1E-03  1E+06"},
@@ -457,11 +460,14 @@ TEST_F(RomImage, FunctionsAreCloseToTheirValues) {
         double value;
     };
     const Near cases[] = {
-        {"EXP(1)", 2.718282},       {"LOG(EXP(2))", 2},        {"LOG(10)", 2.302585},
-        {"EXP(-10)", 4.539993e-5},  {"SIN(1)", 0.841471},      {"SIN(-2)", -0.909297},
-        {"COS(3)", -0.989992},      {"SIN(100)", -0.506366},   {"COS(1E-3)", 0.9999995},
-        {"2^0.25", 1.189207},       {"10^-2.5", 3.162278e-3},  {"SQR(1E30)", 1e15},
-        {"SQR(.0002)", 0.01414214}, {"LOG(1E-30)", -69.07755}, {"EXP(88)", 1.651636e38},
+        {"EXP(1)", 2.718282},       {"LOG(EXP(2))", 2},          {"LOG(10)", 2.302585},
+        {"EXP(-10)", 4.539993e-5},  {"SIN(1)", 0.841471},        {"SIN(-2)", -0.909297},
+        {"COS(3)", -0.989992},      {"SIN(100)", -0.506366},     {"COS(1E-3)", 0.9999995},
+        {"2^0.25", 1.189207},       {"10^-2.5", 3.162278e-3},    {"SQR(1E30)", 1e15},
+        {"SQR(.0002)", 0.01414214}, {"LOG(1E-30)", -69.07755},   {"EXP(88)", 1.651636e38},
+        {"TAN(1)", 1.557408},       {"TAN(-.2)", -0.2027100},    {"ATN(1)*4", 3.141593},
+        {"ATN(.1)", 0.09966865},    {"ATN(-7)", -1.428899},      {"ATN(.5)", 0.4636476},
+        {"1.0001^10000", 2.718597}, {"(-1.5)^99", -2.710408e17}, {"(-1.5)^100", 4.065612e17},
     };
     for (const Near &c : cases)
         // six digits printed: within 5e-6 of the value, and some error of the
@@ -646,7 +652,8 @@ TEST_F(RomArithmetic, FunctionsAgreeWithTheReferenceToTheBit) {
             EXPECT_EQ(rom_facc(), facc) << names[f] << std::hex << " " << a;
         }
     const num_t two = 0x82000000UL;
-    for (num_t y : {0x7F000000UL, 0x83400000UL, 0x83C00000UL, 0x82400000UL}) {
+    for (num_t y : {0x7F000000UL, 0x83400000UL, 0x83C00000UL, 0x82400000UL, 0x87000000UL,
+                    0x87500000UL, 0x86C80000UL}) {
         std::memcpy(rig.mem + OPERAND, &two, 4);
         set_rom_facc(y);
         ASSERT_EQ(call("_fp_pow", OPERAND), -1);
