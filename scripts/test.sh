@@ -11,3 +11,10 @@ ctest --test-dir build/release --output-on-failure -j2 --timeout 900
 
 bash scripts/build.sh asan
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build/asan --output-on-failure -j2 -LE long --timeout 900
+
+# The free ROM is built from the same sources in both folders: the images
+# must be the same bytes.
+if [ -f build/release/rom/tarnrom.bin ] || [ -f build/asan/rom/tarnrom.bin ]; then
+  cmp build/release/rom/tarnrom.bin build/asan/rom/tarnrom.bin
+  echo "free ROM: the same bytes from both builds"
+fi
