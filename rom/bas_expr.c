@@ -206,6 +206,56 @@ static void str_one(uint8_t c) {
     }
 }
 
+/* The first character of the string value, ?FC when it is empty. */
+static uint8_t first_char(void) {
+    if (!slen) bas_error(E_FC);
+    return sptr[0];
+}
+
+/* Where the string value starts in the n bytes at a, from 1; 0 when it
+   is not there (crt0.s in the ROM). */
+uint8_t str_find(uint8_t n, uint8_t *a);
+#ifdef TARN_HOST
+uint8_t str_find(uint8_t n, uint8_t *a) {
+    uint8_t i;
+    for (i = 1; n >= slen; i++, n--, a++)
+        if (!memcmp(a, sptr, slen)) return i;
+    return 0;
+}
+#endif
+
+/* STRING$(n, c) and STRING$(n, "c"): n copies of the character. */
+static void string_fn(void) {
+    uint8_t n = byte_expr(), c, *p;
+    expect(',');
+    expr();
+    c = vtype ? first_char() : fp_byte();
+    p = str_alloc(n);
+    memset(p, c, n);
+    expect(')');
+    str_result(p, n);
+}
+
+/* INSTR([start,] a$, b$) with a start of 1-255: 0 past the end of a$,
+   the start for an empty b$, else where b$ is found from there, or 0. */
+static uint8_t instr_fn(void) {
+    uint8_t start = 1, l, *p;
+    expr();
+    if (!vtype) {
+        start = fp_byte();
+        expect(',');
+        str_expr();
+    }
+    if (!start) bas_error(E_FC);
+    p = sptr;
+    l = slen;
+    expect(',');
+    str_expr();
+    if (start > l) return 0;
+    l = str_find(l - start + 1, p + start - 1);
+    return l ? l + start - 1 : 0;
+}
+
 static void function(uint8_t t) {
     uint8_t n, *p, l, start, cnt;
     char buf[16];
@@ -218,7 +268,13 @@ static void function(uint8_t t) {
         return;
     }
     expect('(');
-    if (t == T_POINT) {
+    if (t == T_STRINGS) {
+        string_fn();
+        return;
+    }
+    if (t == T_INSTR) {
+        fp_from_word(instr_fn());
+    } else if (t == T_POINT) {
         n = byte_expr();
         expect(',');
         l = byte_expr();
@@ -264,8 +320,7 @@ static void function(uint8_t t) {
             if (t == T_LEN) {
                 fp_from_word(slen);
             } else if (t == T_ASC) {
-                if (!slen) bas_error(E_FC);
-                fp_from_word(sptr[0]);
+                fp_from_word(first_char());
             } else {
                 n = slen > 15 ? 15 : slen;
                 memcpy(buf, sptr, n);

@@ -300,7 +300,6 @@ static void do_cload(void) {
     RAMW(V_PROG_END) = ADDR(s) + len;
     prog_relink();
     run_reset();
-    bas_end();
 }
 
 static void statement(void) {
@@ -417,7 +416,12 @@ static void statement(void) {
         io_out(x, byte_expr());
         break;
     case T_CSAVE: do_csave(); break;
-    case T_CLOAD: do_cload(); break;
+    case T_CLOAD:
+    case T_CRUN:
+        do_cload();
+        if (c == T_CLOAD) bas_end();
+        run_from(prog_start());
+        break;
     default: bas_error(E_SN);
     }
 }

@@ -376,3 +376,49 @@ _tape_read_bit:
         ret     c
         inc     a
         ret
+
+; ------------------------------------------------------------------
+; INSTR's search: A = bytes left in the text at DE. Returns in A where
+; the string value (_sptr, _slen) first starts in them, counted from 1,
+; or 0. An empty string is found at once.
+        .area   _STRFIND
+        .globl  _str_find, _sptr, _slen
+
+_str_find:
+        ex      de, hl
+        ld      e, a
+        ld      d, #0
+        ld      a, (_slen)
+        ld      c, a
+sf_next:
+        ld      a, e
+        cp      c
+        jr      c, sf_none
+        push    hl
+        push    de
+        ld      de, (_sptr)
+        ld      b, c
+        inc     b
+        jr      sf_count
+sf_cmp:
+        ld      a, (de)
+        cp      (hl)
+        jr      nz, sf_diff
+        inc     hl
+        inc     de
+sf_count:
+        djnz    sf_cmp
+sf_diff:
+        ld      a, b
+        pop     de
+        pop     hl
+        inc     hl
+        inc     d
+        dec     e
+        or      a
+        jr      nz, sf_next
+        ld      a, d
+        ret
+sf_none:
+        xor     a
+        ret

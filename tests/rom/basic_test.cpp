@@ -156,6 +156,60 @@ struct ProgramCase {
     const char *shown;
 };
 
+TEST(BasicStrings, StringAndInstrGiveTheClassicResults) {
+    const ExprCase cases[] = {
+        {"STRING$(3,65)", "AAA\n"},
+        {"STRING$(2,\"XY\")", "XX\n"},
+        {"STRING$(0,65);\"|\"", "|\n"},
+        {"LEN(STRING$(255,42))", " 255 \n"},
+        {"STRING$(2,CHR$(66))+STRING$(1,67)", "BBC\n"},
+        {"INSTR(\"HELLO\",\"L\")", " 3 \n"},
+        {"INSTR(4,\"HELLO\",\"L\")", " 4 \n"},
+        {"INSTR(5,\"HELLO\",\"L\")", " 0 \n"},
+        {"INSTR(\"HELLO\",\"LO\")", " 4 \n"},
+        {"INSTR(\"HELLO\",\"LOX\")", " 0 \n"},
+        {"INSTR(\"AAAB\",\"AAB\")", " 2 \n"},
+        {"INSTR(\"HELLO\",\"HELLO\")", " 1 \n"},
+        {"INSTR(\"HI\",\"HIT\")", " 0 \n"},
+        {"INSTR(\"HELLO\",\"Z\")", " 0 \n"},
+        {"INSTR(9,\"HELLO\",\"L\")", " 0 \n"},
+        {"INSTR(255,\"HELLO\",\"\")", " 0 \n"},
+        {"INSTR(3,\"HELLO\",\"\")", " 3 \n"},
+        {"INSTR(\"\",\"\")", " 0 \n"},
+        {"INSTR(\"\",\"A\")", " 0 \n"},
+        {"INSTR(2,STRING$(120,65)+\"B\",\"AB\")", " 120 \n"},
+    };
+    for (const ExprCase &c : cases) {
+        basic_host_reset();
+        EXPECT_EQ(basic_host_run(std::string("PRINT ") + c.expr), c.shown) << c.expr;
+    }
+    const ExprCase errors[] = {
+        {"PRINT STRING$(256,65)", "?FC ERROR\n"},
+        {"PRINT STRING$(-1,65)", "?FC ERROR\n"},
+        {"PRINT STRING$(3,256)", "?FC ERROR\n"},
+        {"PRINT STRING$(3,\"\")", "?FC ERROR\n"},
+        {"PRINT STRING$(\"A\",65)", "?TM ERROR\n"},
+        {"PRINT STRING$(3)", "?SN ERROR\n"},
+        {"PRINT INSTR(0,\"A\",\"A\")", "?FC ERROR\n"},
+        {"PRINT INSTR(256,\"A\",\"A\")", "?FC ERROR\n"},
+        {"PRINT INSTR(\"A\",1)", "?TM ERROR\n"},
+        {"PRINT INSTR(1,2,\"A\")", "?TM ERROR\n"},
+        {"PRINT INSTR(\"A\")", "?SN ERROR\n"},
+    };
+    for (const ExprCase &c : errors) {
+        basic_host_reset();
+        EXPECT_EQ(basic_host_run(c.expr), c.shown) << c.expr;
+    }
+}
+
+TEST(BasicStrings, StringReportsAFullStringSpace) {
+    // the test machine has 256 bytes of string space
+    const std::string out =
+        run_program({"10 A$=STRING$(200,65)", "20 B$=STRING$(100,66)", "30 PRINT \"NO\""});
+    EXPECT_EQ(out, "?OS ERROR IN 20\n");
+    EXPECT_EQ(basic_host_run("PRINT LEN(A$);ASC(A$);LEN(B$)"), " 200  65  0 \n");
+}
+
 TEST(BasicPrograms, RunGivesTheOutput) {
     const ProgramCase cases[] = {
         {{"10 FOR I=1 TO 3", "20 PRINT I;", "30 NEXT I", "40 PRINT \"END\""}, " 1  2  3 END\n"},
@@ -255,6 +309,25 @@ TEST(BasicPrograms, CsaveAndCloadKeepTheProgram) {
     EXPECT_EQ(basic_host_run("LIST"), "");
     basic_host_run("CLOAD");
     EXPECT_EQ(basic_host_run("RUN"), "SAVED\n");
+}
+
+TEST(BasicPrograms, CrunLoadsAndRunsFromTheStart) {
+    run_program({"10 A=A+1:PRINT \"RUN\";A", "20 END"}, "CSAVE \"P\"");
+    const std::vector<uint8_t> saved = basic_host.tape;
+    basic_host_run("NEW");
+    basic_host_run("A=5");
+    // the variables are cleared and the program runs from its first line
+    EXPECT_EQ(basic_host_run("CRUN \"P\""), "RUN 1 \n");
+    EXPECT_EQ(basic_host_run("LIST"), "10 A=A+1:PRINT \"RUN\";A\n20 END\n");
+    // from a program, CRUN replaces it and runs the loaded one
+    basic_host_reset();
+    for (const char *l : {"10 PRINT \"OLD\"", "20 CRUN", "30 PRINT \"NOT HERE\""})
+        basic_host_run(l);
+    basic_host.tape = saved;
+    EXPECT_EQ(basic_host_run("RUN"), "OLD\nRUN 1 \n");
+    basic_host.tape.clear();
+    EXPECT_EQ(basic_host_run("CRUN"), "?TP ERROR\n");
+    EXPECT_EQ(basic_host_run("LIST"), "");
 }
 
 TEST(BasicMemory, OutOfMemoryInsteadOfOverwritingTheStack) {

@@ -135,6 +135,28 @@ TEST_F(RomImage, CsaveNewCloadRunThroughTheCassetteShapes) {
     ASSERT_TRUE(rig.wait_for("TAPE 42", 100)) << rig.screen();
 }
 
+TEST_F(RomImage, CrunLoadsFromTheCassetteAndRuns) {
+    command("10 PRINT \"CR\";A+6*7");
+    rig.recording = true;
+    rig.type("CSAVE \"C\"\n");
+    for (int i = 0; i < 3000 && rig.screen().find("CSAVE \"C\"\nREADY") == std::string::npos; i++)
+        rig.run_frames(1);
+    rig.recording = false;
+    ASSERT_GT(rig.tape.size(), 1000u);
+    // a different program and a variable, both gone after CRUN
+    rig.type("NEW\n");
+    rig.type("10 PRINT \"OTHER\"\n");
+    rig.type("A=100\n");
+    rig.run_frames(5);
+    rig.type("CRUN\n");
+    rig.playing = true;
+    rig.play_pos = 0;
+    for (int i = 0; i < 3000 && rig.find_row("CR 42") < 0; i++) rig.run_frames(1);
+    EXPECT_GE(rig.find_row("FOUND C"), 0) << rig.screen();
+    ASSERT_GE(rig.find_row("CR 42"), 0) << rig.screen();
+    EXPECT_EQ(rig.screen().find("\nOTHER\n"), std::string::npos) << rig.screen();
+}
+
 TEST_F(RomImage, LlistSendsTheProgramToThePrinter) {
     command("10 PRINT 1");
     rig.type("LLIST\n");
@@ -440,6 +462,27 @@ TEST_F(RomImage, SinglePrecisionNumbersPrintAsTheMachinesBasicDoes) {
         {"PRINT LOG(0)", "?FC ERROR"},
         {"PRINT 0^-1", "?/0 ERROR"},
         {"PRINT 5 AND 3.7;NOT 0;-1 OR 2", " 1 -1 -1"},
+    };
+    for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
+}
+
+TEST_F(RomImage, StringAndInstrOnTheImage) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    const Printed cases[] = {
+        {"PRINT STRING$(5,42);STRING$(3,\"AB\")", "*****AAA"},
+        {"CLEAR:PRINT STRING$(0,65);\"/\";LEN(STRING$(255,32))", "/ 255"},
+        {"PRINT STRING$(200,65)+STRING$(100,66)", "?OS ERROR"},
+        {"PRINT STRING$(256,65)", "?FC ERROR"},
+        {"PRINT STRING$(2,\"\")", "?FC ERROR"},
+        {"PRINT INSTR(\"HELLO\",\"L\");INSTR(4,\"HELLO\",\"L\")", " 3  4"},
+        {"PRINT INSTR(\"HELLO\",\"O\");INSTR(\"HELLO\",\"HELLO\")", " 5  1"},
+        {"PRINT INSTR(\"AAAB\",\"AAB\");INSTR(\"ABABC\",\"ABC\")", " 2  3"},
+        {"PRINT INSTR(\"HELLO\",\"Z\");INSTR(\"HI\",\"HIT\")", " 0  0"},
+        {"PRINT INSTR(6,\"HELLO\",\"O\");INSTR(5,\"HELLO\",\"LO\")", " 0  0"},
+        {"PRINT INSTR(5,\"HELLO\",\"\");INSTR(6,\"HELLO\",\"\")", " 5  0"},
+        {"PRINT INSTR(STRING$(120,65)+\"B\",\"AB\")", " 120"},
+        {"PRINT INSTR(0,\"A\",\"A\")", "?FC ERROR"},
+        {"PRINT INSTR(\"A\",2)", "?TM ERROR"},
     };
     for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
 }
