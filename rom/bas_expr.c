@@ -187,8 +187,13 @@ static uint16_t rnd_next(void) {
     return rnd_state;
 }
 
+static void word_value(uint16_t v) {
+    fp_from_word(v);
+    vtype = 0;
+}
+
 static void free_bytes(void) {
-    fp_from_word(RAMW(V_STR_START) - STACK_RESERVE - RAMW(V_ARR_END));
+    word_value(RAMW(V_STR_START) - STACK_RESERVE - RAMW(V_ARR_END));
 }
 
 static void str_result(uint8_t *p, uint8_t n) {
@@ -265,6 +270,10 @@ static void function(uint8_t t) {
     }
     if (t == T_MEM) {
         free_bytes();
+        return;
+    }
+    if (t == T_ERR || t == T_ERL) {
+        word_value(t == T_ERR ? err_num : err_line);
         return;
     }
     expect('(');

@@ -5,6 +5,8 @@
 #include "basic.h"
 
 uint16_t cur_line;
+uint8_t err_num;
+uint16_t err_line;
 static jmp_buf err_jmp;
 static uint8_t err_ready; /* err_jmp is live: a command is running */
 static uint8_t *cont_tp;
@@ -35,6 +37,8 @@ void bas_error(uint8_t code) {
             cont_line = cur_line;
         }
     } else {
+        err_num = code + 1;
+        err_line = cur_line;
         out_char('?');
         out_char(messages[code * 2]);
         out_char(messages[code * 2 + 1]);
@@ -117,6 +121,8 @@ static void run_reset(void) {
     cont_tp = 0;
     str_ptr = PTR(RAMW(V_MEM_TOP));
     str_temp = 0;
+    err_num = 0;
+    err_line = 0;
 }
 
 /* ---- statements ---- */

@@ -295,6 +295,11 @@ void fp_atn(void);
 
 /* bas_stmt.c, bas_io.c */
 extern uint16_t cur_line;
+/* The last error: its number (1 + the error code) and its line
+   (65535 when typed directly); 0 and 0 after RUN, CLEAR, NEW or a
+   changed line, as the variables. */
+extern uint8_t err_num;
+extern uint16_t err_line;
 uint8_t bas_command(void);
 void bas_reset_state(void);
 void bas_error(uint8_t code);

@@ -210,6 +210,32 @@ TEST(BasicStrings, StringReportsAFullStringSpace) {
     EXPECT_EQ(basic_host_run("PRINT LEN(A$);ASC(A$);LEN(B$)"), " 200  65  0 \n");
 }
 
+TEST(BasicErrors, ErrAndErlHoldTheLastError) {
+    struct Case {
+        std::vector<std::string> lines;
+        const char *command, *shown, *err_erl;
+    };
+    const Case cases[] = {
+        {{}, "PRINT 1", " 1 \n", " 0  0 \n"},
+        {{"10 A=1", "20 A=A/0"}, "RUN", "?/0 ERROR IN 20\n", " 11  20 \n"},
+        {{"10 PRINT 1", "30 GOTO 5"}, "RUN", " 1 \n?UL ERROR IN 30\n", " 8  30 \n"},
+        {{"10 PRINT \"A\"+1"}, "RUN", "?TM ERROR IN 10\n", " 13  10 \n"},
+        {{}, "PRINT CHR$(300)", "?FC ERROR\n", " 5  65535 \n"},
+        {{"10 STOP"}, "RUN", "BREAK IN 10\n", " 0  0 \n"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(run_program(c.lines, c.command), c.shown) << c.command;
+        EXPECT_EQ(basic_host_run("PRINT ERR;ERL"), c.err_erl) << c.command;
+    }
+    // read-only, numbers, and kept until the next error
+    EXPECT_EQ(run_program({"10 PRINT 1/0"}), "?/0 ERROR IN 10\n");
+    EXPECT_EQ(basic_host_run("ERR=1"), "?SN ERROR\n");
+    EXPECT_EQ(basic_host_run("PRINT ERR;ERL+1"), " 2  65536 \n");
+    EXPECT_EQ(basic_host_run("PRINT \"X\"+ERR"), "?TM ERROR\n");
+    EXPECT_EQ(basic_host_run("PRINT \"X\"+MEM"), "?TM ERROR\n");
+    EXPECT_EQ(basic_host_run("PRINT \"X\";ERR*2"), "X 26 \n");
+}
+
 TEST(BasicPrograms, RunGivesTheOutput) {
     const ProgramCase cases[] = {
         {{"10 FOR I=1 TO 3", "20 PRINT I;", "30 NEXT I", "40 PRINT \"END\""}, " 1  2  3 END\n"},

@@ -487,6 +487,17 @@ TEST_F(RomImage, StringAndInstrOnTheImage) {
     for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
 }
 
+TEST_F(RomImage, ErrAndErlOnTheImage) {
+    command("10 X=1/0");
+    const Printed cases[] = {
+        {"PRINT ERR;ERL", " 0  0"},       {"RUN", "?/0 ERROR IN 10"},
+        {"PRINT ERR;ERL", " 11  10"},     {"PRINT SQR(-1)", "?FC ERROR"},
+        {"PRINT ERR;ERL", " 5  65535"},   {"PRINT \"X\"+MEM", "?TM ERROR"},
+        {"CLEAR:PRINT ERR;ERL", " 0  0"},
+    };
+    for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
+}
+
 // The value a command prints, read back as a number.
 double value_printed(RomRig &rig, const std::string &expr) {
     std::string s = printed_by(rig, "PRINT " + expr);
