@@ -217,16 +217,23 @@ void do_input(void) {
     }
 }
 
-void do_list(void) {
-    uint16_t from = 0, to = 0xFFFF;
-    uint8_t exact, *p;
-    if (is_num_start()) from = to = line_number();
+uint16_t range_to;
+
+uint8_t *line_range(void) {
+    uint16_t from = 0;
+    uint8_t exact;
+    range_to = 0xFFFF;
+    if (is_num_start()) from = range_to = line_number();
     if (skip_sp() == T_MINUS) {
         tp++;
-        to = is_num_start() ? line_number() : 0xFFFF;
+        range_to = is_num_start() ? line_number() : 0xFFFF;
     }
-    p = line_find(from, &exact);
-    while (RD16(p) && (uint16_t)(RD16(p + 2)) <= to) {
+    return line_find(from, &exact);
+}
+
+void do_list(void) {
+    uint8_t *p = line_range();
+    while (RD16(p) && (uint16_t)(RD16(p + 2)) <= range_to) {
         if (key_break()) break;
         tok_list_line(p);
         out_crlf();

@@ -308,6 +308,21 @@ static void do_cload(void) {
     run_reset();
 }
 
+/* DELETE m, m-n, -n or m-: removes the lines in the range, ?FC when
+   there are none; back to the prompt, as the program has changed. */
+static void do_delete(void) {
+    uint8_t *a, *b;
+    if (at_end()) bas_error(E_FC);
+    a = b = line_range();
+    if (!at_end()) bas_error(E_SN);
+    while (RD16(b) && RD16(b + 2) <= range_to) b = PTR(RD16(b));
+    if (a == b) bas_error(E_FC);
+    memmove(a, b, RAMW(V_PROG_END) - ADDR(b));
+    prog_relink();
+    run_reset();
+    bas_end();
+}
+
 static void statement(void) {
     uint8_t c = *tp, x, y;
     if (c < 0x80) {
@@ -389,6 +404,7 @@ static void statement(void) {
             run_from(prog_start());
         break;
     case T_LIST: do_list(); break;
+    case T_DELETE: do_delete(); break;
     case T_LLIST:
         RAM8(V_DEVICE) = 1;
         do_list();

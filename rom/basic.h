@@ -318,6 +318,10 @@ void do_print(void);
 void do_read(void);
 void do_input(void);
 void do_list(void);
+/* Reads "m", "m-n", "m-", "-n" or nothing; returns the first line from
+   m on and sets range_to to the last number in the range. */
+uint8_t *line_range(void);
+extern uint16_t range_to;
 
 /* Machine side: screen.c, keyboard.c, line_edit.c, machine.c, gfx_sound.c,
    tape.c and the start-up assembly (natively, the test harness). */

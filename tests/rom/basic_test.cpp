@@ -356,6 +356,37 @@ TEST(BasicPrograms, CrunLoadsAndRunsFromTheStart) {
     EXPECT_EQ(basic_host_run("LIST"), "");
 }
 
+TEST(BasicPrograms, DeleteRemovesALineRange) {
+    const std::vector<std::string> prog = {"10 PRINT 1", "20 PRINT 2", "30 PRINT 3", "40 PRINT 4"};
+    const ExprCase cases[] = {
+        {"DELETE 20", "10 PRINT 1\n30 PRINT 3\n40 PRINT 4\n"},
+        {"DELETE 20-30", "10 PRINT 1\n40 PRINT 4\n"},
+        {"DELETE 15-35", "10 PRINT 1\n40 PRINT 4\n"},
+        {"DELETE -20", "30 PRINT 3\n40 PRINT 4\n"},
+        {"DELETE 30-", "10 PRINT 1\n20 PRINT 2\n"},
+        {"DELETE 40-65529", "10 PRINT 1\n20 PRINT 2\n30 PRINT 3\n"},
+        {"DELETE 10-40", ""},
+    };
+    for (const ExprCase &c : cases) {
+        EXPECT_EQ(run_program(prog, c.expr), "") << c.expr;
+        EXPECT_EQ(basic_host_run("LIST"), c.shown) << c.expr;
+        // the chain is whole: lines go in and the rest still runs
+        basic_host_run("25 PRINT 9");
+        EXPECT_NE(basic_host_run("RUN").find(" 9 \n"), std::string::npos) << c.expr;
+    }
+    const char *refused[] = {"DELETE 25", "DELETE 30-20", "DELETE", "DELETE 41-", "DELETE X"};
+    for (const char *r : refused) {
+        const std::string out = run_program(prog, r);
+        EXPECT_TRUE(out == "?FC ERROR\n" || out == "?SN ERROR\n") << r << ": " << out;
+        EXPECT_EQ(basic_host_run("LIST"), "10 PRINT 1\n20 PRINT 2\n30 PRINT 3\n40 PRINT 4\n") << r;
+    }
+    EXPECT_EQ(run_program(prog, "DELETE 25"), "?FC ERROR\n");
+    // from a program: the lines go, the program stops, the variables are cleared
+    EXPECT_EQ(run_program({"10 A=5:PRINT A", "20 DELETE 30-", "30 PRINT 3"}), " 5 \n");
+    EXPECT_EQ(basic_host_run("LIST"), "10 A=5:PRINT A\n20 DELETE 30-\n");
+    EXPECT_EQ(basic_host_run("PRINT A"), " 0 \n");
+}
+
 TEST(BasicMemory, OutOfMemoryInsteadOfOverwritingTheStack) {
     basic_host_reset();
     EXPECT_EQ(basic_host_run("DIM A(2000)"), "?OM ERROR\n");

@@ -498,6 +498,21 @@ TEST_F(RomImage, ErrAndErlOnTheImage) {
     for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
 }
 
+TEST_F(RomImage, DeleteOnTheImage) {
+    command("10 PRINT 1");
+    for (const char *l : {"20 PRINT 2", "30 PRINT 3", "40 PRINT 4", "50 PRINT 5"})
+        rig.type(std::string(l) + "\n");
+    const Printed cases[] = {
+        {"DELETE 25", "?FC ERROR"},
+        {"DELETE 20-30", ""},
+        {"LIST", "10 PRINT 1|40 PRINT 4|50 PRINT 5"},
+        {"DELETE -10", ""},
+        {"DELETE 50-", ""},
+        {"RUN", " 4"},
+    };
+    for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
+}
+
 // The value a command prints, read back as a number.
 double value_printed(RomRig &rig, const std::string &expr) {
     std::string s = printed_by(rig, "PRINT " + expr);
