@@ -1,8 +1,8 @@
 // Turns the processor's cycle count into scanlines, the frame interrupt,
 // speaker samples and cassette input.
 //
-// The hook works lazily. Most calls only compare the counter with a floor
-// and return; a full call, which brings everything up to date, comes when
+// The hook works lazily. Most calls only check that the counter has not
+// reached the next event and return; a full call, which brings everything up to date, comes when
 // the frame interrupt falls due, when the frame run ends, after a reload of
 // the counter and on every call while a cassette runs. In between, lines and
 // samples are made in batches, just before anything they depend on changes
