@@ -7,6 +7,15 @@
 
 namespace {
 
+// A fixed pseudo-random sequence, so that a failing run can be repeated.
+struct TestRandom {
+    uint32_t seed;
+    uint32_t operator()(uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % range;
+    }
+};
+
 int samples_in_ring() {
     return sound_ring.write_position.load();
 }
@@ -173,11 +182,7 @@ TEST_F(ScanlineClockTest, BatchedSamplesMatchSamplingAfterEveryInstruction) {
     std::vector<uint8_t> expected;
     int model_samples = 0, model_lines = 0, model_scanline = 0;
     uint8_t model_level = speaker_level;
-    uint32_t seed = 12345;
-    auto next = [&seed](uint32_t range) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) % range;
-    };
+    TestRandom next{12345};
     for (int frame = 0; frame < 3; frame++) {
         frame_sample_count = 0;
         int produced = 0;
@@ -231,11 +236,7 @@ ClockRun clock_run(bool every_call_full) {
     config.extended_gfx = 1; // the graphics register's modes and banks too
     std::memset(framebuffer.pixels, 0, sizeof framebuffer.pixels);
     ClockRun run;
-    uint32_t seed = 777;
-    auto next = [&seed](uint32_t range) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) % range;
-    };
+    TestRandom next{777};
     cpu.run_state = CPU_IFF1 | CPU_IM1;
     cpu.sp = 0xF000;
     int instruction = 0;

@@ -26,6 +26,17 @@ class RomImage : public ::testing::Test {
         ASSERT_TRUE(rig.wait_for("READY", 100)) << rig.screen();
         rig.type(line + "\n");
     }
+    // CSAVE "name" into the rig's recorder, until the prompt after it.
+    void csave(const std::string &name) {
+        rig.recording = true;
+        rig.type("CSAVE \"" + name + "\"\n");
+        const std::string done = "CSAVE \"" + name + "\"\nREADY";
+        for (int i = 0; i < 3000 && rig.screen().find(done) == std::string::npos; i++)
+            rig.run_frames(1);
+        rig.recording = false;
+        ASSERT_NE(rig.screen().find(done), std::string::npos) << rig.screen();
+        ASSERT_GT(rig.tape.size(), 1000u);
+    }
 };
 
 TEST_F(RomImage, BootsToBannerAndPromptWithinOneSecond) {
@@ -115,15 +126,7 @@ TEST_F(RomImage, BasicSnapshotListsAndRuns) {
 
 TEST_F(RomImage, CsaveNewCloadRunThroughTheCassetteShapes) {
     command("10 PRINT \"TAPE\";6*7");
-    rig.recording = true;
-    rig.type("CSAVE \"T\"\n");
-    ASSERT_TRUE(rig.wait_for("READY", 2000));
-    rig.run_frames(2);
-    // wait for the second READY after CSAVE
-    for (int i = 0; i < 3000 && rig.screen().find("CSAVE \"T\"\nREADY") == std::string::npos; i++)
-        rig.run_frames(1);
-    rig.recording = false;
-    ASSERT_GT(rig.tape.size(), 1000u);
+    ASSERT_NO_FATAL_FAILURE(csave("T"));
     rig.type("NEW\n");
     rig.type("CLOAD\n");
     rig.playing = true;
@@ -137,12 +140,7 @@ TEST_F(RomImage, CsaveNewCloadRunThroughTheCassetteShapes) {
 
 TEST_F(RomImage, CrunLoadsFromTheCassetteAndRuns) {
     command("10 PRINT \"CR\";A+6*7");
-    rig.recording = true;
-    rig.type("CSAVE \"C\"\n");
-    for (int i = 0; i < 3000 && rig.screen().find("CSAVE \"C\"\nREADY") == std::string::npos; i++)
-        rig.run_frames(1);
-    rig.recording = false;
-    ASSERT_GT(rig.tape.size(), 1000u);
+    ASSERT_NO_FATAL_FAILURE(csave("C"));
     // a different program and a variable, both gone after CRUN
     rig.type("NEW\n");
     rig.type("10 PRINT \"OTHER\"\n");
