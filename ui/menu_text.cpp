@@ -5,6 +5,9 @@
 
 void menu_clear_screen() {
     memset(framebuffer.pixels, MENU_DARK_GREEN, FRAMEBUFFER_WIDTH * FRAMEBUFFER_SHOWN_ROWS);
+    // Every menu screen starts here: the emulated picture is gone, so the
+    // renderer draws all of it again once the machine runs.
+    video_rows_forget();
 }
 
 void menu_draw_char(int col, int row, uint8_t glyph, uint8_t fg, uint8_t bg) {

@@ -24,6 +24,49 @@ uint8_t border_colour(uint8_t latch) {
     return (latch & LATCH_CSS) ? COLOUR_BUFF : COLOUR_GREEN;
 }
 
+// What a Framebuffer row was last drawn from. A border row's pixels follow
+// from its colour; an active row's from the latch's mode and colour-set bits,
+// the graphics mode, the text pixel table and the 32 video bytes it shows.
+// Most frames change few rows or none, so comparing these costs far less
+// than drawing the row again.
+struct RowSource {
+    uint32_t look; // ROW_UNKNOWN, or ROW_BORDER / ROW_ACTIVE with the details
+    uint32_t text_version;
+    uint8_t bytes[VIDEO_BYTES_PER_ROW];
+};
+
+constexpr uint32_t ROW_UNKNOWN = 0;
+constexpr uint32_t ROW_BORDER = 0x100; // | colour
+constexpr uint32_t ROW_ACTIVE = 0x200; // | latch mode and colour-set bits | graphics mode
+
+RowSource row_sources[FRAMEBUFFER_HEIGHT];
+
+void active_row_draw(int row) {
+    const uint8_t latch = output_latch;
+    const int line = row - VIDEO_FIRST_ACTIVE_ROW;
+    uint32_t look = ROW_ACTIVE | (latch & (LATCH_GRAPHICS | LATCH_CSS));
+    uint32_t text_version = 0;
+    const uint8_t *data;
+    if (latch & LATCH_GRAPHICS) {
+        const int mode = video_graphics_mode();
+        look |= uint32_t(mode);
+        data =
+            video_memory() + line / graphics_mode_table[mode].lines_per_row * VIDEO_BYTES_PER_ROW;
+    } else {
+        text_version = video_text_pixels_version;
+        data = video_memory() + line / GLYPH_ROWS * VIDEO_BYTES_PER_ROW;
+    }
+    RowSource &source = row_sources[row];
+    if (source.look == look && source.text_version == text_version &&
+        std::memcmp(source.bytes, data, VIDEO_BYTES_PER_ROW) == 0)
+        return;
+    video_draw_active_line(row);
+    // Drawing a text row may first build the pixel table; record the new one.
+    source.look = look;
+    source.text_version = (latch & LATCH_GRAPHICS) ? 0 : video_text_pixels_version;
+    std::memcpy(source.bytes, data, VIDEO_BYTES_PER_ROW);
+}
+
 } // namespace
 
 const uint8_t *video_memory() {
@@ -41,13 +84,24 @@ void video_render_line() {
     // active row past the 192 that video memory holds is never drawn.
     if (scanline < first_displayed || scanline >= end || row >= FRAMEBUFFER_HEIGHT) return;
     if (scanline < first_active || scanline >= first_bottom) {
+        const uint32_t look = ROW_BORDER | border_colour(video_border_latch);
+        if (row_sources[row].look == look) return;
         video_draw_border_line(row);
+        row_sources[row].look = look;
         return;
     }
     if (row < VIDEO_FIRST_ACTIVE_ROW || row >= VIDEO_FIRST_ACTIVE_ROW + VIDEO_ACTIVE_ROWS) return;
     if (row == VIDEO_FIRST_ACTIVE_ROW) video_text_glyphs_check();
     video_border_latch = output_latch;
-    video_draw_active_line(row);
+    active_row_draw(row);
+}
+
+void video_rows_forget() {
+    for (RowSource &source : row_sources) source.look = ROW_UNKNOWN;
+}
+
+void video_row_forget(int row) {
+    if (row >= 0 && row < FRAMEBUFFER_HEIGHT) row_sources[row].look = ROW_UNKNOWN;
 }
 
 static_assert(FRAMEBUFFER_WIDTH % 8 == 0, "border rows are stored eight pixels at a time");

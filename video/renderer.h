@@ -33,9 +33,15 @@ extern uint8_t video_border_latch;
 
 void video_render_line();
 void video_snow_on_write(uint8_t value);
+// The renderer leaves a row alone when what it shows has not changed since
+// the row was last drawn. Anything else that writes the Framebuffer (the
+// menus, a test) calls this, so that the next pass draws every row again.
+void video_rows_forget();
+void video_row_forget(int row);
 
 // The pieces of video_render_line, for tools and tests. Each draws one
 // Framebuffer row: the border at any row 0-242, the others at rows 25-216.
+// They draw whatever was there before; call video_row_forget after them.
 void video_draw_border_line(int row);
 void video_draw_active_line(int row);
 void video_draw_text_line(int row, uint8_t css);
@@ -43,6 +49,8 @@ void video_draw_text_line(int row, uint8_t css);
 // the glyph table changed. The renderer calls it once a frame, so a loaded
 // font shows from the next frame on.
 void video_text_glyphs_check();
+// Changes whenever the table behind text rows is remade.
+extern uint32_t video_text_pixels_version;
 void video_draw_graphics_line(int row, uint8_t css);
 // 2 without an extended-graphics modification, else its register's mode bits.
 int video_graphics_mode();

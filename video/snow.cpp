@@ -24,4 +24,5 @@ void video_snow_on_write(uint8_t value) {
     if (column < 0 || column >= VIDEO_BYTES_PER_ROW || row < 0 || row >= FRAMEBUFFER_HEIGHT) return;
     std::memset(framebuffer.pixels + row * FRAMEBUFFER_WIDTH + VIDEO_ACTIVE_LEFT + 8 * column,
                 COLOUR_GREY, 8);
+    video_row_forget(int(row)); // the bar stays until the beam next draws this row
 }

@@ -8,6 +8,8 @@
 #include <array>
 #include <cstring>
 
+uint32_t video_text_pixels_version;
+
 namespace {
 
 // What each of the 256 character bytes draws, per colour set: the offset of
@@ -69,6 +71,7 @@ void text_pixels_build() {
     }
     text_pixels.built_from = glyph_table;
     text_pixels.built = true;
+    video_text_pixels_version++;
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 // Cost of one Framebuffer row in each kind of row, and of a whole frame.
-// The goal is at most 100 ns a row in every mode.
+// The goal is at most 100 ns a row in every mode. The renderer leaves rows
+// alone that have not changed since it last drew them, so these forget the
+// rows first and measure drawing; the Unchanged cases measure leaving a
+// still picture alone.
 #include "config/config.h"
 #include "machine/latch_ports.h"
 #include "machine/memory.h"
@@ -36,6 +39,7 @@ void render_rows(benchmark::State &state, int first_row, int count) {
     int row = 0;
     for (auto _ : state) {
         scanline = FIRST_ROW_LINE + first_row + row;
+        video_row_forget(first_row + row);
         video_render_line();
         if (++row == count) row = 0;
         benchmark::ClobberMemory();
@@ -79,8 +83,9 @@ void BM_ExtendedGraphicsRow(benchmark::State &state) {
 }
 
 // A whole frame of scanlines: 243 drawn rows and the undrawn lines around them.
-void render_frames(benchmark::State &state) {
+void render_frames(benchmark::State &state, bool unchanged = false) {
     for (auto _ : state) {
+        if (!unchanged) video_rows_forget();
         for (scanline = 0; scanline < video_timing.lines_per_frame; ++scanline) video_render_line();
         benchmark::ClobberMemory();
     }
@@ -95,6 +100,11 @@ void BM_FrameText(benchmark::State &state) {
     render_frames(state);
 }
 
+void BM_FrameTextUnchanged(benchmark::State &state) {
+    set_up(0x00, 0, 8);
+    render_frames(state, true);
+}
+
 void BM_FrameStandardGraphics(benchmark::State &state) {
     set_up(0x08, 0, 8);
     render_frames(state);
@@ -103,6 +113,11 @@ void BM_FrameStandardGraphics(benchmark::State &state) {
 void BM_FrameExtendedGraphics(benchmark::State &state) {
     set_up(0x08, 1, uint8_t(state.range(0) << 2));
     render_frames(state);
+}
+
+void BM_FrameExtendedGraphicsUnchanged(benchmark::State &state) {
+    set_up(0x08, 1, 7 << 2);
+    render_frames(state, true);
 }
 
 void BM_SnowWrite(benchmark::State &state) {
@@ -128,10 +143,12 @@ BENCHMARK(BM_SemigraphicsRow);
 BENCHMARK(BM_StandardGraphicsRow);
 BENCHMARK(BM_ExtendedGraphicsRow)->DenseRange(0, 7)->ArgName("mode");
 BENCHMARK(BM_FrameText)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameTextUnchanged)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameStandardGraphics)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameExtendedGraphics)
     ->DenseRange(0, 7)
     ->ArgName("mode")
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameExtendedGraphicsUnchanged)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SnowWrite);
 BENCHMARK_MAIN();

@@ -4,17 +4,10 @@
 
 #include "shell/framebuffer.h"
 #include "tests/machine/machine_state.h"
+#include "tests/support/test_random.h"
+#include "video/renderer.h"
 
 namespace {
-
-// A fixed pseudo-random sequence, so that a failing run can be repeated.
-struct TestRandom {
-    uint32_t seed;
-    uint32_t operator()(uint32_t range) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) % range;
-    }
-};
 
 int samples_in_ring() {
     return sound_ring.write_position.load();
@@ -235,6 +228,7 @@ ClockRun clock_run(bool every_call_full) {
     config.effects = 1;
     config.extended_gfx = 1; // the graphics register's modes and banks too
     std::memset(framebuffer.pixels, 0, sizeof framebuffer.pixels);
+    video_rows_forget();
     ClockRun run;
     TestRandom next{777};
     cpu.run_state = CPU_IFF1 | CPU_IM1;

@@ -1,6 +1,11 @@
+#include "machine/latch_ports.h"
+#include "machine/memory.h"
+#include "machine/scanline_clock.h"
 #include "shell/sound_ring.h"
+#include "ui/menu_text.h"
 #include "ui_fixture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -304,6 +309,25 @@ TEST_F(MenuTest, ClosedMenuReturnsAfterClearing) {
     EXPECT_EQ(script_remaining(), 0);
     EXPECT_EQ(script_overrun, 0);
     EXPECT_EQ(framebuffer.pixels[100 * 320 + 7], 9);
+}
+
+TEST_F(MenuTest, EmulatedPictureIsDrawnAgainAfterTheMenu) {
+    video_timing = VideoTiming{13, 25, 25, 192, 26, 255, 306, 312}; // VZ200 PAL
+    output_latch = 0;
+    config.extended_gfx = 0;
+    main_memory.bytes[0x7000] = 0x01; // "A" in the top left cell
+    const auto render_frame = [] {
+        for (scanline = 0; scanline < video_timing.lines_per_frame; ++scanline) video_render_line();
+        scanline = 0;
+    };
+    render_frame();
+    const std::vector<uint8_t> picture(framebuffer.pixels,
+                                       framebuffer.pixels + sizeof framebuffer.pixels);
+    menu_active = 0;
+    menu_run(); // clears the screen, as every menu pass does
+    ASSERT_EQ(framebuffer.pixels[28 * FRAMEBUFFER_WIDTH + 36], MENU_DARK_GREEN);
+    render_frame();
+    EXPECT_TRUE(std::equal(picture.begin(), picture.end(), framebuffer.pixels));
 }
 
 TEST(MenuTableTest, EveryListedItemHasOneKindOfEntry) {

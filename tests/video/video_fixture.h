@@ -32,6 +32,7 @@ class VideoTest : public testing::Test {
         std::memset(main_memory.bytes + 0x7000, 0, 0x800);
         std::memset(ext_video_ram.bytes, 0, sizeof ext_video_ram.bytes);
         std::memset(framebuffer.pixels, UNTOUCHED, sizeof framebuffer.pixels);
+        video_rows_forget();
         glyph_table = glyph_table_builtin;
         video_timing = VZ200_PAL;
         scanline = 0;
