@@ -64,13 +64,12 @@ int32_t hook_previous_countdown;
     } while (gathered > CYCLES_PER_SCANLINE);
 }
 
+// One sample for every 163 cycles while more than 163 have gathered.
 void samples_append(int gathered) {
-    do {
-        sound_ring_append(speaker_level);
-        gathered -= CYCLES_PER_SAMPLE;
-        sample_cycles -= CYCLES_PER_SAMPLE;
-        frame_sample_count += 1;
-    } while (gathered > CYCLES_PER_SAMPLE);
+    const int count = (gathered - 1) / CYCLES_PER_SAMPLE;
+    sound_ring_append_repeated(speaker_level, count);
+    sample_cycles -= count * CYCLES_PER_SAMPLE;
+    frame_sample_count += count;
 }
 
 // Cycles gathered up to the end of the previous instruction, on top of an

@@ -30,8 +30,7 @@ void frame_present() {
 } // namespace
 
 void frame_top_up_sound() {
-    for (int32_t n = frame_sample_count; n < SAMPLES_PER_FRAME; n++)
-        sound_ring_append(speaker_level);
+    sound_ring_append_repeated(speaker_level, SAMPLES_PER_FRAME - frame_sample_count);
 }
 
 uint32_t frame_pacing_delay(uint64_t t0, uint64_t t1, int32_t carry, uint8_t frame_rate_normal) {

@@ -18,3 +18,5 @@ extern SoundRing sound_ring;
 extern std::atomic<uint8_t> sound_muted;
 
 void sound_ring_append(uint8_t sample);
+// The same sample count times over, made visible to the callback at once.
+void sound_ring_append_repeated(uint8_t sample, int32_t count);
