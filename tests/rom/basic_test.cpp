@@ -90,6 +90,14 @@ struct ExprCase {
     const char *shown;
 };
 
+// Each case typed on a freshly reset interpreter, with the prefix in front.
+template <size_t N> void expect_each_shown(const ExprCase (&cases)[N], const std::string &prefix) {
+    for (const ExprCase &c : cases) {
+        basic_host_reset();
+        EXPECT_EQ(basic_host_run(prefix + c.expr), c.shown) << c.expr;
+    }
+}
+
 TEST(BasicExpressions, PrintShowsTheValue) {
     const ExprCase cases[] = {
         {"2+3*4", " 14 \n"},
@@ -116,10 +124,7 @@ TEST(BasicExpressions, PrintShowsTheValue) {
         {"TAB(4);1", "     1 \n"},
         {"((((((((((1))))))))))", " 1 \n"},
     };
-    for (const ExprCase &c : cases) {
-        basic_host_reset();
-        EXPECT_EQ(basic_host_run(std::string("PRINT ") + c.expr), c.shown) << c.expr;
-    }
+    expect_each_shown(cases, "PRINT ");
 }
 
 TEST(BasicExpressions, ErrorsAreReportedAndLeaveThePrompt) {
@@ -145,10 +150,7 @@ TEST(BasicExpressions, ErrorsAreReportedAndLeaveThePrompt) {
         {"PRINT --------------------1", "?OM ERROR\n"},
         {"PRINT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT 1", "?OM ERROR\n"},
     };
-    for (const ExprCase &c : cases) {
-        basic_host_reset();
-        EXPECT_EQ(basic_host_run(c.expr), c.shown) << c.expr;
-    }
+    expect_each_shown(cases, "");
 }
 
 struct ProgramCase {
@@ -179,10 +181,7 @@ TEST(BasicStrings, StringAndInstrGiveTheClassicResults) {
         {"INSTR(\"\",\"A\")", " 0 \n"},
         {"INSTR(2,STRING$(120,65)+\"B\",\"AB\")", " 120 \n"},
     };
-    for (const ExprCase &c : cases) {
-        basic_host_reset();
-        EXPECT_EQ(basic_host_run(std::string("PRINT ") + c.expr), c.shown) << c.expr;
-    }
+    expect_each_shown(cases, "PRINT ");
     const ExprCase errors[] = {
         {"PRINT STRING$(256,65)", "?FC ERROR\n"},
         {"PRINT STRING$(-1,65)", "?FC ERROR\n"},
@@ -522,10 +521,7 @@ TEST(BasicNumbers, TextRoundTripsAndFormats) {
         {"65535 AND 255;-1 AND 7", " 255  7 \n"},
         {"2^0.5;10^2;2^-2;LOG(EXP(1))", " 1.41421  100  .25  1 \n"},
     };
-    for (const ExprCase &c : cases) {
-        basic_host_reset();
-        EXPECT_EQ(basic_host_run(std::string("PRINT ") + c.expr), c.shown) << c.expr;
-    }
+    expect_each_shown(cases, "PRINT ");
 }
 
 TEST(BasicNumbers, FractionalLoopsAndVariablesKeepTheirValues) {
