@@ -4,8 +4,20 @@
 #include "shell/command_line.h"
 #include "shell/frame_loop.h"
 #include "shell/host.h"
+#include "shell/launch_options.h"
+
+#include <cstdio>
 
 int main(int argc, char **argv) {
+    launch_options_parse(argc, argv, stderr);
+    if (launch_options.help) {
+        launch_options_print_help(stdout);
+        return 0;
+    }
+    if (launch_options.version) {
+        launch_options_print_version(stdout);
+        return 0;
+    }
     host_audio_open();
     host_video_open();
     config_load();

@@ -167,4 +167,20 @@ TEST_F(Startup, HostSetUpFailuresArePrintedAndStartUpGoesOn) {
     }
 }
 
+TEST_F(Startup, HelpAndVersionPrintAndEndBeforeAnythingElse) {
+    for (const char *option : {"--help", "-h"}) {
+        TarnRun run = run_tarn(dir, {"-d", "never.dsk", option});
+        EXPECT_EQ(run.status, 0) << option;
+        EXPECT_EQ(run.out.rfind("Usage: tarn", 0), 0u) << run.out;
+        EXPECT_NE(run.out.find("--headless"), std::string::npos);
+    }
+    TarnRun run = run_tarn(dir, {"--version"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.rfind("tarn ", 0), 0u) << run.out;
+    EXPECT_EQ(run.out.back(), '\n');
+    // Nothing was started: no settings file, no disk image.
+    EXPECT_FALSE(exists("tarn.cfg"));
+    EXPECT_FALSE(exists("never.dsk"));
+}
+
 } // namespace

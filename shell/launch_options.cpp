@@ -1,0 +1,183 @@
+#include "shell/launch_options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+LaunchOptions launch_options;
+
+namespace {
+
+enum OperandKind { OPERAND_NONE, OPERAND_TEXT, OPERAND_COUNT, OPERAND_SCALE };
+
+struct LongOption {
+    const char *name;
+    OperandKind operand;
+};
+
+constexpr LongOption long_options[] = {
+    {"--load", OPERAND_TEXT},
+    {"--type", OPERAND_TEXT},
+    {"--type-file", OPERAND_TEXT},
+    {"--run", OPERAND_NONE},
+    {"--headless", OPERAND_NONE},
+    {"--realtime", OPERAND_NONE},
+    {"--no-tape-warp", OPERAND_NONE},
+    {"--frames", OPERAND_COUNT},
+    {"--until-text", OPERAND_TEXT},
+    {"--screenshot", OPERAND_TEXT},
+    {"--screen-text", OPERAND_TEXT},
+    {"--printer", OPERAND_TEXT},
+    {"--scale", OPERAND_SCALE},
+    {"--help", OPERAND_NONE},
+    {"-h", OPERAND_NONE},
+    {"--version", OPERAND_NONE},
+};
+
+// A whole decimal number from low to high; -1 when the text is not one.
+int64_t parse_count(const char *text, int64_t low, int64_t high) {
+    if (*text < '0' || *text > '9') return -1;
+    errno = 0;
+    char *end = nullptr;
+    long long value = strtoll(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value < low || value > high) return -1;
+    return value;
+}
+
+void set_option(const char *name, const char *operand) {
+    LaunchOptions &o = launch_options;
+    if (!strcmp(name, "--load"))
+        o.load_path = operand;
+    else if (!strcmp(name, "--type"))
+        o.type_text = operand;
+    else if (!strcmp(name, "--type-file"))
+        o.type_file = operand;
+    else if (!strcmp(name, "--run"))
+        o.run = 1;
+    else if (!strcmp(name, "--headless"))
+        o.headless = 1;
+    else if (!strcmp(name, "--realtime"))
+        o.realtime = 1;
+    else if (!strcmp(name, "--no-tape-warp"))
+        o.tape_warp = 0;
+    else if (!strcmp(name, "--until-text"))
+        o.until_text = operand;
+    else if (!strcmp(name, "--screenshot"))
+        o.screenshot_path = operand;
+    else if (!strcmp(name, "--screen-text"))
+        o.screen_text_path = operand;
+    else if (!strcmp(name, "--printer"))
+        o.printer_path = operand;
+    else if (!strcmp(name, "--help") || !strcmp(name, "-h"))
+        o.help = 1;
+    else if (!strcmp(name, "--version"))
+        o.version = 1;
+}
+
+} // namespace
+
+int launch_options_parse(int argc, char **argv, FILE *errors) {
+    int complaints = 0;
+    for (int i = 1; i < argc; i++) {
+        const char *argument = argv[i];
+        const LongOption *option = nullptr;
+        const char *operand = nullptr;
+        for (const LongOption &candidate : long_options) {
+            size_t length = strlen(candidate.name);
+            if (strncmp(argument, candidate.name, length) != 0) continue;
+            if (argument[length] == '\0') {
+                option = &candidate;
+                break;
+            }
+            // --name=VALUE, for options that take one.
+            if (argument[length] == '=' && candidate.operand != OPERAND_NONE) {
+                option = &candidate;
+                operand = argument + length + 1;
+                break;
+            }
+        }
+        if (!option) continue;
+        if (option->operand == OPERAND_NONE) {
+            set_option(option->name, nullptr);
+            continue;
+        }
+        if (!operand) {
+            if (i + 1 >= argc) {
+                fprintf(errors, "tarn: %s needs a value; ignored\n", option->name);
+                complaints++;
+                continue;
+            }
+            operand = argv[++i];
+        }
+        if (option->operand == OPERAND_COUNT) {
+            int64_t count = parse_count(operand, 0, LAUNCH_MAX_FRAMES);
+            if (count < 0) {
+                fprintf(errors, "tarn: %s takes a whole number of frames, not \"%s\"; ignored\n",
+                        option->name, operand);
+                complaints++;
+            } else {
+                launch_options.frames = count;
+            }
+        } else if (option->operand == OPERAND_SCALE) {
+            int64_t scale = parse_count(operand, 1, LAUNCH_MAX_SCALE);
+            if (scale < 0) {
+                fprintf(errors, "tarn: %s takes a whole number from 1 to %d, not \"%s\"; ignored\n",
+                        option->name, LAUNCH_MAX_SCALE, operand);
+                complaints++;
+            } else {
+                launch_options.scale = int32_t(scale);
+            }
+        } else {
+            set_option(option->name, operand);
+        }
+    }
+    return complaints;
+}
+
+void launch_options_print_version(FILE *out) {
+    fprintf(out, "tarn %s\n", TARN_VERSION);
+}
+
+void launch_options_print_help(FILE *out) {
+    fputs("Usage: tarn [-f SNAPSHOT.VZ] [-d DISK.DSK] [-c CASSETTE.WAV] [OPTION...]\n"
+          "\n"
+          "A VZ200/VZ300 emulator. It needs a system ROM named \"vzrom.v20\" in the\n"
+          "working directory; the settings are kept in \"tarn.cfg\" there.\n"
+          "\n"
+          "  -f FILE            load a .VZ snapshot before the first frame\n"
+          "                     (exit status 1 if it cannot be opened)\n"
+          "  -d FILE            mount a disk image in the first drive (created when missing)\n"
+          "  -c FILE            choose the cassette file (\".wav\" added when there is no dot)\n"
+          "\n"
+          "Getting programs in:\n"
+          "  --load FILE        once the ROM has started: load a .vz snapshot, a BASIC\n"
+          "                     listing (.bas/.txt), a .wav tape (played) or a .dsk disk\n"
+          "  --run              type RUN after a BASIC program is loaded\n"
+          "  --type TEXT        type TEXT on the keyboard once the ROM has started\n"
+          "                     (\\n is RETURN)\n"
+          "  --type-file FILE   type the contents of FILE\n"
+          "  --no-tape-warp     play and record tapes in real time (default: as fast as\n"
+          "                     the host allows, silently)\n"
+          "\n"
+          "Headless runs and results out:\n"
+          "  --headless         no window and no sound; frames run unpaced\n"
+          "  --realtime         with --headless: 50 frames a second\n"
+          "  --frames N         quit after N frames (status 3 with --until-text)\n"
+          "  --until-text TEXT  quit with status 0 once the text screen shows TEXT\n"
+          "  --screenshot FILE  write the picture as PNG (320 x 240) at the exit\n"
+          "  --screen-text FILE write the 32 x 16 text screen as text at the exit\n"
+          "  --printer FILE     capture the printer into FILE\n"
+          "  --scale N          open the window at N x 320 by N x 240 (1 to 16)\n"
+          "  -h, --help         show this text and exit\n"
+          "  --version          show the version and exit\n"
+          "\n"
+          "Keys:\n"
+          "  Tab                the menu (Return chooses, Escape closes)\n"
+          "  F1 / F2 / F3       cassette play / record / stop\n"
+          "  F4                 type the clipboard's text (F4 again stops)\n"
+          "  F11                full screen on and off\n"
+          "  F12                save the picture as tarn-0001.png, tarn-0002.png, ...\n"
+          "  the VZ keys        by position on a US keyboard; arrows, Backspace,\n"
+          "                     Insert, Delete and End are CTRL with M , . SPACE L ; '\n",
+          out);
+}

@@ -1,0 +1,40 @@
+// The long command-line options: ways to get programs in and results out
+// (loading, typing, headless runs, pictures). They are read in a scan of
+// their own; the -f/-d/-c scan is untouched and still sees every argument.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+struct LaunchOptions {
+    const char *load_path = nullptr;        // --load FILE: .vz, BASIC listing, .wav or .dsk
+    const char *type_text = nullptr;        // --type TEXT ("\n" in it is RETURN)
+    const char *type_file = nullptr;        // --type-file FILE
+    uint8_t run = 0;                        // --run: type RUN after a BASIC program is loaded
+    uint8_t headless = 0;                   // --headless: no window, no sound device
+    uint8_t realtime = 0;                   // --realtime: pace headless frames at 50 a second
+    uint8_t tape_warp = 1;                  // 0 after --no-tape-warp
+    int64_t frames = -1;                    // --frames N: quit after N frames; -1 when not given
+    const char *until_text = nullptr;       // --until-text TEXT: quit once the text screen shows it
+    const char *screenshot_path = nullptr;  // --screenshot FILE.png, written at the exit
+    const char *screen_text_path = nullptr; // --screen-text FILE, written at the exit
+    const char *printer_path = nullptr;     // --printer FILE: printer capture from the start
+    int32_t scale = 0;   // --scale N: window of N x 320 by N x 240; 0 when not given
+    uint8_t help = 0;    // -h / --help
+    uint8_t version = 0; // --version
+};
+
+extern LaunchOptions launch_options;
+
+constexpr int64_t LAUNCH_MAX_FRAMES = 1000000000000LL;
+constexpr int32_t LAUNCH_MAX_SCALE = 16;
+
+// Fills launch_options from the arguments. Arguments it does not know are
+// left alone (the -f/-d/-c scan and unknown arguments). A long option with a
+// missing or bad operand is ignored with one line on standard error; the
+// result counts those lines.
+int launch_options_parse(int argc, char **argv, FILE *errors);
+
+// The usage text: every option and key.
+void launch_options_print_help(FILE *out);
+void launch_options_print_version(FILE *out);

@@ -1,0 +1,151 @@
+// The long options' scan: values, bad operands, and what it leaves alone.
+#include "shell/launch_options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Parsed {
+    LaunchOptions options;
+    int complaints;
+    std::string errors;
+};
+
+// The parsed options point into the arguments, which are kept until the
+// next call.
+Parsed parse(const std::vector<std::string> &args) {
+    static const LaunchOptions defaults = launch_options;
+    static std::vector<std::string> kept;
+    kept = args;
+    launch_options = defaults;
+    std::vector<char *> argv = {const_cast<char *>("tarn")};
+    for (std::string &a : kept) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    char *buffer = nullptr;
+    size_t size = 0;
+    FILE *errors = open_memstream(&buffer, &size);
+    Parsed parsed;
+    parsed.complaints = launch_options_parse(int(argv.size()) - 1, argv.data(), errors);
+    fclose(errors);
+    parsed.errors.assign(buffer, size);
+    free(buffer);
+    parsed.options = launch_options;
+    launch_options = defaults;
+    return parsed;
+}
+
+std::string text(const char *s) {
+    return s ? s : "(none)";
+}
+
+TEST(LaunchOptions, NothingGivenLeavesEveryDefault) {
+    Parsed p = parse({"-f", "game.vz", "-x", "--unknown", "-d", "a.dsk"});
+    EXPECT_EQ(p.complaints, 0);
+    EXPECT_EQ(p.options.load_path, nullptr);
+    EXPECT_EQ(p.options.frames, -1);
+    EXPECT_EQ(p.options.scale, 0);
+    EXPECT_EQ(p.options.tape_warp, 1);
+    EXPECT_EQ(p.options.headless, 0);
+    EXPECT_EQ(p.options.help, 0);
+}
+
+TEST(LaunchOptions, TextOperandsBothSpellings) {
+    struct Case {
+        std::vector<std::string> args;
+        const char *LaunchOptions::*field;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{"--load", "game.bas"}, &LaunchOptions::load_path, "game.bas"},
+        {{"--load=game.bas"}, &LaunchOptions::load_path, "game.bas"},
+        {{"--type", "10 PRINT\\n"}, &LaunchOptions::type_text, "10 PRINT\\n"},
+        {{"--type-file", "in.txt"}, &LaunchOptions::type_file, "in.txt"},
+        {{"--type-file=in.txt"}, &LaunchOptions::type_file, "in.txt"},
+        {{"--until-text", "READY"}, &LaunchOptions::until_text, "READY"},
+        {{"--screenshot", "a.png"}, &LaunchOptions::screenshot_path, "a.png"},
+        {{"--screen-text", "s.txt"}, &LaunchOptions::screen_text_path, "s.txt"},
+        {{"--printer", "p.txt"}, &LaunchOptions::printer_path, "p.txt"},
+        // The operand is taken whatever it looks like, and the last one wins.
+        {{"--type", "-f"}, &LaunchOptions::type_text, "-f"},
+        {{"--load", "a", "--load", "b"}, &LaunchOptions::load_path, "b"},
+        {{"--load="}, &LaunchOptions::load_path, ""},
+    };
+    for (const Case &c : cases) {
+        Parsed p = parse(c.args);
+        EXPECT_EQ(p.complaints, 0) << c.args[0];
+        EXPECT_EQ(text(p.options.*c.field), c.expected) << c.args[0];
+    }
+}
+
+TEST(LaunchOptions, FlagsAndNumbers) {
+    Parsed p = parse({"--run", "--headless", "--realtime", "--no-tape-warp", "--frames", "500",
+                      "--scale=3", "--version", "-h"});
+    EXPECT_EQ(p.complaints, 0) << p.errors;
+    EXPECT_EQ(p.options.run, 1);
+    EXPECT_EQ(p.options.headless, 1);
+    EXPECT_EQ(p.options.realtime, 1);
+    EXPECT_EQ(p.options.tape_warp, 0);
+    EXPECT_EQ(p.options.frames, 500);
+    EXPECT_EQ(p.options.scale, 3);
+    EXPECT_EQ(p.options.version, 1);
+    EXPECT_EQ(p.options.help, 1);
+    EXPECT_EQ(parse({"--frames", "0"}).options.frames, 0);
+    EXPECT_EQ(parse({"--help"}).options.help, 1);
+}
+
+TEST(LaunchOptions, BadOperandsAreIgnoredWithOneLineEach) {
+    const std::vector<std::string> bad[] = {
+        {"--frames", "abc"},
+        {"--frames", "-5"},
+        {"--frames", "12x"},
+        {"--frames", ""},
+        {"--frames", "99999999999999999999"},
+        {"--scale", "0"},
+        {"--scale", "17"},
+        {"--scale=two"},
+        {"--load"},
+        {"--frames"},
+        {"--type"},
+    };
+    for (const std::vector<std::string> &args : bad) {
+        Parsed p = parse(args);
+        EXPECT_EQ(p.complaints, 1) << args[0];
+        EXPECT_EQ(p.options.frames, -1) << args[0];
+        EXPECT_EQ(p.options.scale, 0) << args[0];
+        EXPECT_EQ(p.options.load_path, nullptr) << args[0];
+        ASSERT_FALSE(p.errors.empty()) << args[0];
+        EXPECT_EQ(p.errors.find('\n'), p.errors.size() - 1) << p.errors;
+        EXPECT_NE(p.errors.find(args[0].substr(0, args[0].find('='))), std::string::npos);
+    }
+}
+
+TEST(LaunchOptions, LongerOrDifferentlyCasedWordsAreNotOptions) {
+    Parsed p = parse({"--runs", "--RUN", "--headlessly", "--run=1", "-run", "--load-x", "y"});
+    EXPECT_EQ(p.complaints, 0);
+    EXPECT_EQ(p.options.run, 0);
+    EXPECT_EQ(p.options.headless, 0);
+    EXPECT_EQ(p.options.load_path, nullptr);
+}
+
+TEST(LaunchOptions, HelpNamesEveryOption) {
+    char *buffer = nullptr;
+    size_t size = 0;
+    FILE *out = open_memstream(&buffer, &size);
+    launch_options_print_help(out);
+    fclose(out);
+    std::string help(buffer, size);
+    free(buffer);
+    for (const char *word : {"-f ",          "-d ",           "-c ",         "--load",
+                             "--run",        "--type ",       "--type-file", "--no-tape-warp",
+                             "--headless",   "--realtime",    "--frames",    "--until-text",
+                             "--screenshot", "--screen-text", "--printer",   "--scale",
+                             "--help",       "--version",     "F1",          "F4",
+                             "F11",          "F12",           "Tab"})
+        EXPECT_NE(help.find(word), std::string::npos) << word;
+}
+
+} // namespace
