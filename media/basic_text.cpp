@@ -429,6 +429,10 @@ void basic_text_list(const uint8_t *program, size_t size, uint16_t load_address,
         }
         size_t following = at + 4 + length + 1;
         size_t offset = next - load_address;
+        if (next >= load_address && offset == size) {
+            set_problem(listing, "the program ends without the two zero bytes that end it");
+            break;
+        }
         // Only forward steps inside the buffer: the walk always ends.
         if (next < load_address || offset <= at || offset >= size) {
             set_problem(listing, "line %ld's next-line address 0x%04zX leads outside the program",
@@ -455,7 +459,7 @@ int basic_text_load_file(const char *path) {
         return 1;
     case MEDIA_FILE_READ_FAILED: std::fprintf(stderr, "%s: cannot be read\n", path); return 1;
     }
-    if (std::memchr(text.data(), 0, text.size()) != nullptr) {
+    if (!text.empty() && std::memchr(text.data(), 0, text.size()) != nullptr) {
         std::fprintf(stderr, "%s: not a BASIC listing (it holds zero bytes)\n", path);
         return 1;
     }

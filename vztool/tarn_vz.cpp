@@ -158,7 +158,7 @@ void name_from_path(const char *path, char (&name)[SNAPSHOT_NAME_BYTES]) {
 int command_tokenize(const char *in, const char *out, bool long_lines) {
     std::vector<uint8_t> text;
     if (!read_file(in, BASIC_TEXT_FILE_MAX, "a BASIC listing", text)) return STATUS_FAILED;
-    if (std::memchr(text.data(), 0, text.size()) != nullptr) {
+    if (!text.empty() && std::memchr(text.data(), 0, text.size()) != nullptr) {
         std::fprintf(stderr, "tarn-vz: %s: not a BASIC listing (it holds zero bytes)\n", in);
         return STATUS_FAILED;
     }
