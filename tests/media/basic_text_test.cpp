@@ -419,7 +419,7 @@ TEST_F(BasicTextLoad, PutsTheProgramWhereASnapshotWould) {
     file[21] = 0xF0;
     file[22] = 0xE9;
     file[23] = 0x7A;
-    file.insert(file.end(), program.begin(), program.end());
+    for (uint8_t x : program) file.push_back(x);
     file_write("hello.vz", file);
     ASSERT_EQ(snapshot_load_file("hello.vz"), 0);
     EXPECT_EQ(std::vector<uint8_t>(main_memory.bytes, main_memory.bytes + 0x10000), after_listing);

@@ -30,7 +30,8 @@ Bytes snapshot(const char *magic, uint8_t type, const char *name = "HELLO") {
     b[21] = type;
     b[22] = 0xE9;
     b[23] = 0x7A;
-    b.insert(b.end(), {0, 0});
+    b.push_back(0);
+    b.push_back(0);
     return b;
 }
 

@@ -42,7 +42,7 @@ Bytes snapshot(uint8_t type, uint16_t start, const char *name, const Bytes &body
     b[21] = type;
     b[22] = start & 0xFF;
     b[23] = start >> 8;
-    b.insert(b.end(), body.begin(), body.end());
+    for (uint8_t x : body) b.push_back(x);
     return b;
 }
 
