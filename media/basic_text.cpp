@@ -213,7 +213,8 @@ void put_word(std::vector<uint8_t> &out, size_t value) {
 
 // How a line's stored text is written back.
 struct ListStyle {
-    bool escape_all; // every plain byte outside strings, REM and DATA as {XX}
+    bool escape_letters; // plain bytes outside strings, REM and DATA as {XX}
+    bool escape_tokens;  // and the tokens that do not change how text is kept
     bool short_print;
 };
 
@@ -247,7 +248,7 @@ std::string write_line(long number, const uint8_t *text, size_t n, ListStyle sty
             bool changes_mode = c == TOKEN_REM || c == TOKEN_APOSTROPHE || c == TOKEN_DATA;
             if (c == TOKEN_REM || c == TOKEN_APOSTROPHE) mode = MODE_REM;
             if (c == TOKEN_DATA) mode = MODE_DATA;
-            if (style.escape_all && !changes_mode) {
+            if (style.escape_tokens && !changes_mode) {
                 append_escape(out, c);
             } else if (c == TOKEN_PRINT && style.short_print) {
                 out += '?';
@@ -260,7 +261,7 @@ std::string write_line(long number, const uint8_t *text, size_t n, ListStyle sty
         }
         bool as_is = c >= 0x20 && c <= 0x5F && c != '?';
         if (!plain) as_is = c >= 0x20 && c <= 0x5F;
-        if (plain && style.escape_all && c != ' ' && c != ':' && !is_digit(c)) as_is = false;
+        if (plain && style.escape_letters && c != ' ' && c != ':' && !is_digit(c)) as_is = false;
         // Editors drop trailing spaces; an escaped one keeps them all.
         if (c == ' ' && i + 1 == n) as_is = false;
         if (as_is) {
@@ -279,8 +280,7 @@ bool line_gives_back(const std::string &line, long number, const uint8_t *text, 
     char reason[sizeof BasicTextError::reason];
     if (n == 0) return false; // a number alone deletes its line
     if (!tokenize_line(line.data(), line.size(), 0, got_number, got, reason)) return false;
-    return got_number == number && got.size() == n &&
-           (n == 0 || std::memcmp(got.data(), text, n) == 0);
+    return got_number == number && got.size() == n && std::memcmp(got.data(), text, n) == 0;
 }
 
 void set_problem(BasicListing &listing, const char *format, ...) {
@@ -297,13 +297,16 @@ void list_line(long number, const uint8_t *text, size_t n, BasicListing &listing
     size_t keys = 0;
     std::string line;
     bool found = false;
-    for (bool escape_all : {false, true}) {
-        line = write_line(number, text, n, {escape_all, false}, keys);
+    // Plain first; escapes only where keywords would otherwise join up.
+    const ListStyle styles[] = {{false, false, false}, {true, false, false}, {true, true, false}};
+    for (ListStyle style : styles) {
+        line = write_line(number, text, n, style, keys);
         if (line_gives_back(line, number, text, n)) {
             found = true;
             if (keys > static_cast<size_t>(BASIC_TEXT_TYPED_LINE_MAX)) {
                 size_t short_keys;
-                std::string shorter = write_line(number, text, n, {escape_all, true}, short_keys);
+                style.short_print = true;
+                std::string shorter = write_line(number, text, n, style, short_keys);
                 if (short_keys < keys && line_gives_back(shorter, number, text, n)) {
                     line = shorter;
                     keys = short_keys;

@@ -4,9 +4,9 @@
 #include "media/basic_text.h"
 #include "media/snapshot.h"
 #include "tests/media/scratch_dir.h"
+#include "tests/support/test_random.h"
 
 #include <cstring>
-#include <random>
 #include <string>
 #include <sys/stat.h>
 
@@ -255,9 +255,9 @@ TEST(BasicTextList, AwkwardBytesStillGiveTheSameBytesBack) {
         const char *listed; // nullptr: only the bytes are compared
     };
     const Case cases[] = {
-        {"letters that would spell a keyword", {'S', 0xBD, 'P'}, nullptr},
-        {"two tokens that would spell a longer one", {0xB0, 0xD8}, nullptr},
-        {"INP then letters", {0xDB, 'U', 'T'}, nullptr},
+        {"letters that would spell a keyword", {'S', 0xBD, 'P', '1'}, "10 {53}TO{50}1\n"},
+        {"two tokens that would spell a longer one", {0xB0, 0xD8, 'X'}, "10 {B0}{D8}{58}\n"},
+        {"INP then letters", {0xDB, 'U', 'T', ' ', 'A'}, "10 INP{55}{54} {41}\n"},
         {"a question mark outside strings", {'A', '?'}, "10 A{3F}\n"},
         {"a question mark in a string", {'"', '?', '"'}, "10 \"?\"\n"},
         {"lower case and braces", {'"', 'a', '{', '}', '"'}, "10 \"{61}{7B}{7D}\"\n"},
@@ -280,24 +280,24 @@ TEST(BasicTextList, AwkwardBytesStillGiveTheSameBytesBack) {
 }
 
 TEST(BasicTextList, RandomProgramsGiveTheirBytesBack) {
-    std::mt19937 random(20261215);
+    TestRandom random{20261215};
     for (int round = 0; round < 300; round++) {
         std::vector<std::pair<uint16_t, Bytes>> lines;
-        int count = 1 + static_cast<int>(random() % 6);
+        int count = 1 + static_cast<int>(random(6));
         uint16_t number = 0;
         for (int i = 0; i < count; i++) {
-            number = static_cast<uint16_t>(number + 1 + random() % 9000);
+            number = static_cast<uint16_t>(number + 1 + random(9000));
             if (number > 65529) break;
-            Bytes text(1 + random() % 30);
+            Bytes text(1 + random(30));
             // Mostly the bytes programs hold, now and then anything.
             const char common[] = "AB$ \":?',0123456789(){PRIN";
             for (uint8_t &b : text) {
-                if (random() % 3 == 0) {
-                    b = static_cast<uint8_t>(1 + random() % 255);
-                } else if (random() % 2 == 0) {
-                    b = static_cast<uint8_t>(0x80 + random() % 0x7C);
+                if (random(3) == 0) {
+                    b = static_cast<uint8_t>(1 + random(255));
+                } else if (random(2) == 0) {
+                    b = static_cast<uint8_t>(0x80 + random(0x7C));
                 } else {
-                    b = static_cast<uint8_t>(common[random() % (sizeof common - 1)]);
+                    b = static_cast<uint8_t>(common[random(sizeof common - 1)]);
                 }
             }
             lines.push_back({number, text});
