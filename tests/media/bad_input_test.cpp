@@ -5,9 +5,11 @@
 #include "config/config.h"
 #include "machine/memory.h"
 #include "machine/reset.h"
+#include "media/basic_text.h"
 #include "media/cassette.h"
 #include "media/disk.h"
 #include "media/images.h"
+#include "media/load_kind.h"
 #include "media/snapshot.h"
 #include "tests/media/scratch_dir.h"
 #include "video/renderer.h"
@@ -234,6 +236,36 @@ TEST_F(BadInput, SettingsFile) {
         case DIRECTORY: EXPECT_STREQ(config.rom_file, "vzrom.v20"); break;
         }
         ASSERT_EQ(chdir(".."), 0);
+    }
+}
+
+TEST_F(BadInput, BasicListing) {
+    // A listing cut short in its last line is still a listing.
+    const std::string text = "10 PRINT \"HI\"\n20 GO";
+    const std::vector<uint8_t> head(text.begin(), text.end());
+    config.memory_top = 0xFFFF;
+    for (Kind kind : KINDS) {
+        std::string name = std::string("b_") + KIND_NAMES[kind] + ".bas";
+        make_input(name, kind, head);
+        std::memset(main_memory.bytes, 0xA5, sizeof main_memory.bytes);
+        testing::internal::CaptureStderr();
+        int result = basic_text_load_file(name.c_str());
+        std::string message = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result, kind == TRUNCATED ? 0 : 1) << name;
+        if (kind == TRUNCATED) {
+            EXPECT_EQ(message, "");
+            EXPECT_EQ(main_memory.bytes[0x7AE9 + 4], 0xB2); // PRINT
+        } else {
+            EXPECT_EQ(message.rfind(name + ": ", 0), 0u) << message;
+            EXPECT_TRUE(all_bytes(main_memory.bytes, sizeof main_memory.bytes, 0xA5)) << name;
+        }
+        // Content first, then the extension; nothing for what cannot be read.
+        LoadKind want =
+            kind == MISSING || kind == DIRECTORY ? LOAD_KIND_UNKNOWN : LOAD_KIND_BASIC_TEXT;
+        EXPECT_EQ(load_kind_detect(name.c_str()), want) << name;
+        if (kind == HUGE) {
+            EXPECT_EQ(size_of(name), HUGE_SIZE);
+        }
     }
 }
 
