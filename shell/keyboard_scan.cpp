@@ -1,6 +1,7 @@
 #include "shell/keyboard_scan.h"
 
 #include "media/cassette.h"
+#include "shell/picture_keys.h"
 #include "shell/shell_state.h"
 
 #include <SDL.h>
@@ -78,6 +79,7 @@ void keyboard_emulator_keys(const uint8_t *held) {
     if (held[SDL_SCANCODE_F1]) cassette_play();
     if (held[SDL_SCANCODE_F2]) cassette_record();
     if (held[SDL_SCANCODE_F3]) cassette_stop();
+    picture_keys_scan(held); // F11, F12
 }
 
 void keyboard_scan(uint8_t *key_matrix) {
