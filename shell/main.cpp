@@ -4,6 +4,7 @@
 #include "shell/command_line.h"
 #include "shell/frame_loop.h"
 #include "shell/host.h"
+#include "shell/launch.h"
 #include "shell/launch_options.h"
 
 #include <cstdio>
@@ -24,6 +25,7 @@ int main(int argc, char **argv) {
     machine_reset();
     // After the reset, so that a snapshot is not overwritten before it runs.
     command_line_scan(argc, argv, command_line_apply);
+    launch_begin();
     frame_loop();
     host_shutdown();
     return 0;
