@@ -130,14 +130,16 @@ void typist_next_key() {
 
 } // namespace
 
-// Measured with the free ROM (see the typist tests): it needs a key held for
-// one frame, released for one, and 2 frames after RETURN for a 60-character
-// program line. The counts below double that or more.
+// Measured with the free ROM (the typist tests on its image): while it waits
+// for a key it reads the matrix a few hundred times a frame, so a key held for
+// one frame and released for one is seen; after RETURN it is busy storing the
+// line for up to 22 frames (a 62-character line; tokenising takes the time).
+// The counts leave about twice that, for ROMs that scan or store more slowly.
 TypistTiming typist_timing = {
     .hold_frames = 3,
     .release_frames = 2,
-    .return_frames = 6,
-    .return_chars_per_frame = 8,
+    .return_frames = 10,
+    .return_chars_per_frame = 2,
 };
 
 int typist_return_frames(int line_chars) {
