@@ -6,17 +6,16 @@
 #include "machine/reset.h"
 
 #include "media/media_file.h"
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace {
 
-constexpr int HEADER_BYTES = 24;
+constexpr int NAME_OFFSET = 4;
 constexpr int TYPE_OFFSET = 21;
 constexpr int START_OFFSET = 22;
-constexpr uint8_t TYPE_BASIC = 0xF0;
-constexpr uint8_t TYPE_MACHINE_CODE = 0xF1;
 constexpr uint16_t BASIC_START = 0x78A4;
 constexpr uint16_t BASIC_END = 0x78F9;
 
@@ -27,28 +26,52 @@ void store_word(uint16_t address, uint16_t value) {
 
 } // namespace
 
-int snapshot_load_file(const char *path) {
-    FILE *file = media_file_open(path, "rb");
-    if (file == nullptr) return 1;
-    uint8_t header[HEADER_BYTES];
-    if (std::fread(header, 1, sizeof header, file) != sizeof header) {
-        std::fclose(file);
-        return 0;
-    }
-    uint16_t start = static_cast<uint16_t>(header[START_OFFSET] | (header[START_OFFSET + 1] << 8));
+SnapshotHeader snapshot_header_parse(const uint8_t *bytes) {
+    SnapshotHeader header;
+    std::memcpy(header.magic, bytes, sizeof header.magic);
+    std::memcpy(header.name, bytes + NAME_OFFSET, sizeof header.name);
+    header.type = bytes[TYPE_OFFSET];
+    header.start = static_cast<uint16_t>(bytes[START_OFFSET] | (bytes[START_OFFSET + 1] << 8));
+    return header;
+}
+
+void snapshot_header_build(const SnapshotHeader &header, uint8_t *bytes) {
+    std::memcpy(bytes, header.magic, sizeof header.magic);
+    std::memcpy(bytes + NAME_OFFSET, header.name, sizeof header.name);
+    bytes[TYPE_OFFSET] = header.type;
+    bytes[START_OFFSET] = static_cast<uint8_t>(header.start);
+    bytes[START_OFFSET + 1] = static_cast<uint8_t>(header.start >> 8);
+}
+
+size_t snapshot_place(uint8_t type, uint16_t start, const uint8_t *bytes, size_t count) {
     // Bytes that would lie past 0xFFFF are dropped, not wrapped to 0x0000.
     size_t room = 0x10000 - start;
-    size_t count = std::fread(main_memory.bytes + start, 1, room, file);
-    std::fclose(file);
-
-    switch (header[TYPE_OFFSET]) {
-    case TYPE_BASIC:
+    if (count > room) count = room;
+    if (count > 0) std::memcpy(main_memory.bytes + start, bytes, count);
+    switch (type) {
+    case SNAPSHOT_TYPE_BASIC:
         store_word(BASIC_START, start);
         store_word(BASIC_END, static_cast<uint16_t>(start + count));
         break;
-    case TYPE_MACHINE_CODE: cpu.pc = start; break;
+    case SNAPSHOT_TYPE_MACHINE_CODE: cpu.pc = start; break;
     default: break;
     }
+    return count;
+}
+
+int snapshot_load_file(const char *path) {
+    FILE *file = media_file_open(path, "rb");
+    if (file == nullptr) return 1;
+    uint8_t bytes[SNAPSHOT_HEADER_BYTES];
+    if (std::fread(bytes, 1, sizeof bytes, file) != sizeof bytes) {
+        std::fclose(file);
+        return 0;
+    }
+    SnapshotHeader header = snapshot_header_parse(bytes);
+    std::vector<uint8_t> program(0x10000 - header.start);
+    size_t count = std::fread(program.data(), 1, program.size(), file);
+    std::fclose(file);
+    snapshot_place(header.type, header.start, program.data(), count);
     return 0;
 }
 

@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   z80asm sdcc
   clang libclang-rt-14-dev
-  xvfb xdotool imagemagick x11-utils libx11-dev openbox
+  xvfb xdotool imagemagick x11-utils libx11-dev xclip openbox
 )
 
 missing=()

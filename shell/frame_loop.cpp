@@ -8,9 +8,11 @@
 #include "shell/host.h"
 #include "shell/keyboard_matrix.h"
 #include "shell/keyboard_scan.h"
+#include "shell/launch.h"
 #include "shell/launch_options.h"
 #include "shell/shell_state.h"
 #include "shell/sound_ring.h"
+#include "shell/tape_warp.h"
 #include "ui/menu.h"
 
 namespace {
@@ -58,8 +60,10 @@ void frame_step() {
     host_queue_audio(sound_ring.samples, SAMPLES_PER_FRAME);
     for (uint8_t &row : key_matrix.rows) row = 0xFF;
     if (!launch_options.headless) keyboard_scan(key_matrix.rows);
+    launch_frame(key_matrix.rows);
     frame_present();
-    if (headless_paced(config.frame_rate_normal)) {
+    const bool tape_warp = tape_warp_update();
+    if (headless_paced(config.frame_rate_normal) && !tape_warp) {
         uint32_t delay = frame_pacing_delay(t0, host_ticks_us(), pacing_carry, 1);
         if (delay >= 500) host_delay((delay + 500) / 1000);
         pacing_carry = frame_pacing_carry(t0, host_ticks_us(), pacing_carry, delay);

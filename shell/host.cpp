@@ -68,7 +68,6 @@ void host_ignore_unread_events() {
         SDL_AUDIODEVICEREMOVED,
         SDL_SENSORUPDATE,
         SDL_CLIPBOARDUPDATE,
-        SDL_DROPFILE,
         SDL_DROPTEXT,
         SDL_DROPBEGIN,
         SDL_DROPCOMPLETE,
@@ -83,7 +82,8 @@ void host_ignore_unread_events() {
 
 void audio_callback(void *, uint8_t *stream, int length) {
     if (length <= 0) return;
-    if (sound_muted.load(std::memory_order_relaxed)) {
+    if (sound_muted.load(std::memory_order_relaxed) ||
+        sound_silenced.load(std::memory_order_relaxed)) {
         for (int i = 0; i < length; i++) stream[i] = 128;
         return;
     }

@@ -5,6 +5,7 @@
 #include "shell/frame_loop.h"
 #include "shell/headless.h"
 #include "shell/host.h"
+#include "shell/launch.h"
 #include "shell/launch_options.h"
 
 #include <cstdio>
@@ -27,6 +28,7 @@ int main(int argc, char **argv) {
     machine_reset();
     // After the reset, so that a snapshot is not overwritten before it runs.
     command_line_scan(argc, argv, command_line_apply);
+    launch_begin();
     headless_start();
     frame_loop();
     int status = headless_finish();

@@ -1,0 +1,23 @@
+// Telling the kinds of program and media files apart, so that one option or
+// one dropped file can go to the right loader.
+#pragma once
+
+enum LoadKind {
+    LOAD_KIND_UNKNOWN,
+    LOAD_KIND_SNAPSHOT,
+    LOAD_KIND_BASIC_TEXT,
+    LOAD_KIND_WAV,
+    LOAD_KIND_DISK,
+};
+
+// Content that names its kind decides first: a RIFF/WAVE header, the "VZF0"
+// or "VZF1" snapshot magic, or printable text whose first line starts with a
+// line number. Then the extension (.vz .bas .txt .wav .dsk, any case). Last,
+// weaker content: a file of whole disk tracks (2480 bytes each, up to 41), or
+// a snapshot header without its magic (type 0xF0 or 0xF1, name printable).
+// A missing or unreadable file, or a folder, is UNKNOWN.
+LoadKind load_kind_detect(const char *path);
+
+// "snapshot", "BASIC listing", "cassette recording", "disk image" or
+// "unknown", for messages.
+const char *load_kind_name(LoadKind kind);
