@@ -231,6 +231,42 @@ TEST_F(HeadlessRun, PrinterCapturesIntoTheFileAsNamed) {
     EXPECT_NE(read("stderr.txt").find("no/such/folder/p.txt"), std::string::npos) << log();
 }
 
+TEST_F(HeadlessRun, TypedLprintReachesThePrinterFile) {
+    if (!use_free_rom()) GTEST_SKIP() << "the free ROM is not built (sdcc missing)";
+    // The typed line, then READY at the start of the next row: the screen
+    // read as one line finds both together.
+    const std::string done = padded("LPRINT \"HI\"") + "READY";
+    ASSERT_EQ(run({"--type", "LPRINT \"HI\"\\n", "--printer", "printed.txt", "--until-text", done,
+                   "--frames", "3000", "--screen-text", "screen.txt"}),
+              0)
+        << log() << read("screen.txt");
+    EXPECT_EQ(read("printed.txt").substr(0, 3), "HI\r") << read("screen.txt");
+}
+
+TEST_F(HeadlessRun, LoadedListingRunsToItsText) {
+    if (!use_free_rom()) GTEST_SKIP() << "the free ROM is not built (sdcc missing)";
+    const std::string listing = "10 FOR I=1 TO 3\n"
+                                "20 PRINT \"LINE\";I*7\n"
+                                "30 NEXT\n"
+                                "40 PRINT \"DONE\"\n"
+                                "50 GOTO 50\n";
+    write("prog.bas", std::vector<uint8_t>(listing.begin(), listing.end()));
+    ASSERT_EQ(run({"--load", "prog.bas", "--run", "--until-text", "DONE", "--frames", "3000",
+                   "--screen-text", "screen.txt"}),
+              0)
+        << log();
+    std::string expected;
+    for (const char *line : {"TARN FREE ROM", "FREE SOFTWARE, NOT THE ORIGINAL", "READY", "RUN",
+                             "LINE 7", "LINE 14", "LINE 21", "DONE"})
+        expected += padded(line) + "\n";
+    for (int r = 8; r < 16; r++) expected += padded("") + "\n";
+    EXPECT_EQ(read("screen.txt"), expected);
+
+    // Too few frames for the program to get there.
+    EXPECT_EQ(run({"--load", "prog.bas", "--run", "--until-text", "DONE", "--frames", "20"}), 3)
+        << log();
+}
+
 TEST_F(HeadlessRun, ResultsThatCannotBeWrittenFailTheRun) {
     use_test_rom();
     EXPECT_EQ(run({"--frames", "3", "--screenshot", "no/such/folder/a.png"}), 1) << log();
