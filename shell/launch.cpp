@@ -149,7 +149,8 @@ void launch_paste_key(bool held) {
     const bool pressed = held && !launch_state.paste_key_held;
     launch_state.paste_key_held = held;
     if (!pressed) return;
-    if (typist_busy()) {
+    // Only the pause after the last key left: a new paste goes after it.
+    if (typist_typing()) {
         typist_stop();
         return;
     }

@@ -48,5 +48,5 @@ void launch_drop_file(const char *path);
 void launch_frame(uint8_t *key_matrix);
 
 // The paste key, by its state this frame: on a press, types the clipboard,
-// or stops the typing if it is typing.
+// or stops the typing if keys are still left to type.
 void launch_paste_key(bool held);

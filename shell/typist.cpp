@@ -191,6 +191,10 @@ bool typist_busy() {
     return typist.phase != PHASE_IDLE;
 }
 
+bool typist_typing() {
+    return typist.phase == PHASE_HOLD || (typist.phase == PHASE_GAP && typist_more());
+}
+
 void typist_frame(uint8_t *key_matrix) {
     if (typist.phase == PHASE_IDLE) return;
     if (typist.frames_left <= 0) {

@@ -45,8 +45,10 @@ void typist_append(const std::string &text);
 // Stops typing at once, dropping what is left (after the report of skipped
 // characters, if any).
 void typist_stop();
-// Nonzero while there is text left or a key still in its press.
+// True while there is text left, a key in its press or the pause after it.
 bool typist_busy();
+// True while keys are left to press (or one is down): not in the last pause.
+bool typist_typing();
 
 // Once a frame, after the host keyboard has been entered: clears the bits of
 // the key being typed, if any. Real keys already in the matrix stay held.

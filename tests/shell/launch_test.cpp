@@ -99,27 +99,27 @@ const std::vector<uint8_t> never_polling_rom = {0xF3, 0x3A, 0xFE, 0x68, 0x18, 0x
 const std::vector<uint8_t> marker_code = {0x3E, 0x21, 0x32, 0xFF, 0x71, 0x18, 0xFE};
 
 std::vector<uint8_t> snapshot(uint8_t type, uint16_t start, const std::vector<uint8_t> &body) {
-    std::vector<uint8_t> bytes = {'V', 'Z', 'F', '0'};
-    const char name[17] = "TEST";
-    bytes.insert(bytes.end(), name, name + 17);
-    bytes.push_back(type);
-    bytes.push_back(uint8_t(start));
-    bytes.push_back(uint8_t(start >> 8));
-    bytes.insert(bytes.end(), body.begin(), body.end());
+    std::vector<uint8_t> bytes(24 + body.size(), 0);
+    std::memcpy(bytes.data(), "VZF0TEST", 8); // the magic, then the name
+    bytes[21] = type;
+    bytes[22] = uint8_t(start);
+    bytes[23] = uint8_t(start >> 8);
+    for (size_t i = 0; i < body.size(); i++) bytes[24 + i] = body[i];
     return bytes;
 }
 
 // An 8-bit mono 22050 Hz WAV file of `samples` samples of silence.
 std::vector<uint8_t> wav(uint32_t samples) {
-    std::vector<uint8_t> w = {'R', 'I', 'F',  'F',  0,   0,   0,    0,    'W', 'A', 'V',
-                              'E', 'f', 'm',  't',  ' ', 16,  0,    0,    0,   1,   0,
-                              1,   0,   0x22, 0x56, 0,   0,   0x22, 0x56, 0,   0,   1,
-                              0,   8,   0,    'd',  'a', 't', 'a',  0,    0,   0,   0};
+    static const uint8_t header[44] = {'R', 'I', 'F',  'F',  0,   0,   0,    0,    'W', 'A', 'V',
+                                       'E', 'f', 'm',  't',  ' ', 16,  0,    0,    0,   1,   0,
+                                       1,   0,   0x22, 0x56, 0,   0,   0x22, 0x56, 0,   0,   1,
+                                       0,   8,   0,    'd',  'a', 't', 'a',  0,    0,   0,   0};
+    std::vector<uint8_t> w(sizeof header + samples, 128);
+    std::memcpy(w.data(), header, sizeof header);
     for (int i = 0; i < 4; i++) {
         w[4 + i] = uint8_t((samples + 36) >> (8 * i));
         w[40 + i] = uint8_t(samples >> (8 * i));
     }
-    w.insert(w.end(), samples, 128);
     return w;
 }
 
@@ -451,6 +451,27 @@ TEST_F(Launch, PasteKeyTypesTheClipboardAndAgainStops) {
     typist_frame(rows);
     EXPECT_EQ(rows[6], 0xEF);
     launch_paste_key(false);
+    // In the pause after the last key a press pastes again, after the pause.
+    int frames = 0;
+    while (typist_typing() && frames++ < 1000) {
+        std::memset(rows, 0xFF, sizeof rows);
+        typist_frame(rows);
+    }
+    ASSERT_TRUE(typist_busy());
+    ASSERT_EQ(SDL_SetClipboardText("T"), 0);
+    launch_paste_key(true);
+    launch_paste_key(false);
+    EXPECT_TRUE(typist_typing());
+    std::vector<uint8_t> row0;
+    while (typist_busy() && frames++ < 2000) {
+        std::memset(rows, 0xFF, sizeof rows);
+        typist_frame(rows);
+        row0.push_back(rows[0]);
+    }
+    // The rest of RETURN's pause, then T (row 0 bit 0).
+    ASSERT_GE(row0.size(), size_t(typist_timing.hold_frames + 1));
+    EXPECT_EQ(row0[0], 0xFF);
+    EXPECT_EQ(std::count(row0.begin(), row0.end(), 0xFE), typist_timing.hold_frames);
 }
 
 } // namespace
