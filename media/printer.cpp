@@ -11,9 +11,16 @@ FILE *capture_file;
 
 } // namespace
 
-void printer_open(const char *name) {
+int printer_open_path(const char *path) {
     // Whatever was open before stops receiving output, even when the new
     // file cannot be created.
+    if (capture_file != nullptr) std::fclose(capture_file);
+    capture_file = std::fopen(path, "w+b");
+    return capture_file != nullptr ? 0 : 1;
+}
+
+void printer_open(const char *name) {
+    // Closed even when the new name is refused.
     if (capture_file != nullptr) std::fclose(capture_file);
     capture_file = nullptr;
     capture_name[0] = '\0';
@@ -25,7 +32,7 @@ void printer_open(const char *name) {
     if (length + (has_dot ? 0 : 4) + 1 > sizeof capture_name) return;
     std::memcpy(capture_name, name, length + 1);
     if (!has_dot) std::memcpy(capture_name + length, ".txt", 5);
-    capture_file = std::fopen(capture_name, "w+b");
+    printer_open_path(capture_name);
 }
 
 uint8_t printer_port_in(int) {

@@ -5,11 +5,11 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config
-  libsdl2-dev
+  libsdl2-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   z80asm sdcc
   clang libclang-rt-14-dev
-  xvfb xdotool imagemagick x11-utils libx11-dev
+  xvfb xdotool imagemagick x11-utils libx11-dev xclip openbox
 )
 
 missing=()

@@ -4,11 +4,15 @@
 #include "machine/reset.h"
 #include "machine/scanline_clock.h"
 #include "shell/framebuffer.h"
+#include "shell/headless.h"
 #include "shell/host.h"
 #include "shell/keyboard_matrix.h"
 #include "shell/keyboard_scan.h"
+#include "shell/launch.h"
+#include "shell/launch_options.h"
 #include "shell/shell_state.h"
 #include "shell/sound_ring.h"
+#include "shell/tape_warp.h"
 #include "ui/menu.h"
 
 namespace {
@@ -55,15 +59,18 @@ void frame_step() {
     frame_top_up_sound();
     host_queue_audio(sound_ring.samples, SAMPLES_PER_FRAME);
     for (uint8_t &row : key_matrix.rows) row = 0xFF;
-    keyboard_scan(key_matrix.rows);
+    if (!launch_options.headless) keyboard_scan(key_matrix.rows);
+    launch_frame(key_matrix.rows);
     frame_present();
-    if (config.frame_rate_normal) {
+    const bool tape_warp = tape_warp_update();
+    if (headless_paced(config.frame_rate_normal) && !tape_warp) {
         uint32_t delay = frame_pacing_delay(t0, host_ticks_us(), pacing_carry, 1);
         if (delay >= 500) host_delay((delay + 500) / 1000);
         pacing_carry = frame_pacing_carry(t0, host_ticks_us(), pacing_carry, delay);
     } else {
         pacing_carry = 0;
     }
+    headless_frame_end();
 }
 
 void frame_loop() {

@@ -2,6 +2,7 @@
 #include "shell/host.h"
 
 #include "shell/framebuffer.h"
+#include "shell/launch_options.h"
 #include "shell/sound_ring.h"
 
 #include <SDL.h>
@@ -67,7 +68,6 @@ void host_ignore_unread_events() {
         SDL_AUDIODEVICEREMOVED,
         SDL_SENSORUPDATE,
         SDL_CLIPBOARDUPDATE,
-        SDL_DROPFILE,
         SDL_DROPTEXT,
         SDL_DROPBEGIN,
         SDL_DROPCOMPLETE,
@@ -82,7 +82,8 @@ void host_ignore_unread_events() {
 
 void audio_callback(void *, uint8_t *stream, int length) {
     if (length <= 0) return;
-    if (sound_muted.load(std::memory_order_relaxed)) {
+    if (sound_muted.load(std::memory_order_relaxed) ||
+        sound_silenced.load(std::memory_order_relaxed)) {
         for (int i = 0; i < length; i++) stream[i] = 128;
         return;
     }
@@ -128,7 +129,8 @@ int host_video_open() {
         return 1;
     }
     host_ignore_unread_events();
-    SDL_CreateWindowAndRenderer(320, 240, SDL_WINDOW_RESIZABLE, &window, &renderer);
+    const int scale = launch_options.scale > 0 ? launch_options.scale : 1;
+    SDL_CreateWindowAndRenderer(320 * scale, 240 * scale, SDL_WINDOW_RESIZABLE, &window, &renderer);
     SDL_SetWindowTitle(window, "TARN");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_RenderSetLogicalSize(renderer, 320, 240);
@@ -138,9 +140,12 @@ int host_video_open() {
 }
 
 void host_present(const uint8_t *framebuffer_pixels) {
+    if (renderer == nullptr) return; // headless, or no window could be made
     for (int i = 0; i < FRAMEBUFFER_WIDTH * FRAMEBUFFER_SHOWN_ROWS; i++)
         pixels[i] = colour_of_index[framebuffer_pixels[i]];
     SDL_UpdateTexture(texture, nullptr, pixels, FRAMEBUFFER_WIDTH * 4);
+    // Black bars where the window is not 4:3 (full screen, a resized window).
+    SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, nullptr, nullptr);
     SDL_RenderPresent(renderer);
 }
@@ -159,7 +164,14 @@ void host_delay(uint32_t milliseconds) {
     SDL_Delay(milliseconds);
 }
 
+void host_toggle_full_screen() {
+    if (window == nullptr) return;
+    const bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN;
+    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
 int host_queue_audio(const uint8_t *bytes, int length) {
+    if (audio_device == 0) return -1; // headless, or no sound device
     return SDL_QueueAudio(audio_device, bytes, Uint32(length));
 }
 

@@ -5,6 +5,8 @@
 int host_audio_open();
 int host_video_open();
 void host_present(const uint8_t *framebuffer);
+// Desktop full screen on and off; the picture keeps its 4:3 shape.
+void host_toggle_full_screen();
 uint32_t host_ticks();
 // Microseconds since an arbitrary start (the frame pacing's clock).
 uint64_t host_ticks_us();

@@ -9,5 +9,9 @@ struct KeyMatrix {
 
 extern KeyMatrix key_matrix;
 
+// Reads of the matrix by the processor since start-up: a ROM that reads it
+// over and over is waiting for a key (the start-up actions wait for that).
+extern uint32_t keyboard_read_count;
+
 // The AND of every row whose address bit (0-7) is 0.
 uint8_t keyboard_read(uint16_t address);

@@ -1,6 +1,8 @@
 #include "shell/keyboard_scan.h"
 
 #include "media/cassette.h"
+#include "shell/file_drop.h"
+#include "shell/picture_keys.h"
 #include "shell/shell_state.h"
 
 #include <SDL.h>
@@ -58,9 +60,14 @@ static_assert(SDL_NUM_SCANCODES == KEYBOARD_SCANCODES);
 
 void keyboard_take_event() {
     SDL_Event event;
-    if (SDL_PollEvent(&event) && event.type == SDL_WINDOWEVENT &&
-        event.window.event == SDL_WINDOWEVENT_CLOSE)
-        emulator_running = 0;
+    // Dropped files come on top of the one event a frame, so that a close
+    // queued behind a drop is not delayed by it.
+    while (SDL_PollEvent(&event)) {
+        if (file_drop_take(event)) continue;
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)
+            emulator_running = 0;
+        break;
+    }
 }
 
 void keyboard_enter_keys(const uint8_t *held, uint8_t *key_matrix) {
@@ -78,6 +85,7 @@ void keyboard_emulator_keys(const uint8_t *held) {
     if (held[SDL_SCANCODE_F1]) cassette_play();
     if (held[SDL_SCANCODE_F2]) cassette_record();
     if (held[SDL_SCANCODE_F3]) cassette_stop();
+    picture_keys_scan(held); // F11, F12
 }
 
 void keyboard_scan(uint8_t *key_matrix) {

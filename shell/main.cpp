@@ -3,7 +3,9 @@
 #include "machine/reset.h"
 #include "shell/command_line.h"
 #include "shell/frame_loop.h"
+#include "shell/headless.h"
 #include "shell/host.h"
+#include "shell/launch.h"
 #include "shell/launch_options.h"
 
 #include <cstdio>
@@ -18,13 +20,18 @@ int main(int argc, char **argv) {
         launch_options_print_version(stdout);
         return 0;
     }
-    host_audio_open();
-    host_video_open();
+    if (!launch_options.headless) {
+        host_audio_open();
+        host_video_open();
+    }
     config_load();
     machine_reset();
     // After the reset, so that a snapshot is not overwritten before it runs.
     command_line_scan(argc, argv, command_line_apply);
+    launch_begin();
+    headless_start();
     frame_loop();
+    int status = headless_finish();
     host_shutdown();
-    return 0;
+    return status;
 }

@@ -5,6 +5,7 @@
 
 SoundRing sound_ring;
 std::atomic<uint8_t> sound_muted{0};
+std::atomic<uint8_t> sound_silenced{0};
 
 void sound_ring_append(uint8_t sample) {
     // Only this thread writes the position, so a relaxed load of our own

@@ -16,6 +16,8 @@ extern SoundRing sound_ring;
 
 // "SOUND OFF" in the menu: the device plays silence while set. Not saved.
 extern std::atomic<uint8_t> sound_muted;
+// Set while tape warp runs frames unpaced: the device plays silence.
+extern std::atomic<uint8_t> sound_silenced;
 
 void sound_ring_append(uint8_t sample);
 // The same sample count times over, made visible to the callback at once.

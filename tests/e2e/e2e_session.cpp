@@ -129,6 +129,7 @@ bool E2eSession::start(const E2eOptions &options) {
         if (!out) return false;
     }
     if (!start_display()) return false;
+    if (options.window_manager && !start_window_manager()) return false;
 
     std::vector<std::pair<std::string, std::string>> env = {
         {"DISPLAY", display_},
@@ -146,6 +147,22 @@ bool E2eSession::start(const E2eOptions &options) {
     if (pid_ < 0) return false;
     if (!options.wait_for_window) return true;
     return find_window(options.window_timeout_ms);
+}
+
+// Waits until the window manager has claimed the screen (it announces
+// itself on the root window), so that tarn's window is managed from the start.
+bool E2eSession::start_window_manager() {
+    window_manager_pid_ = spawn({"openbox"}, {{"DISPLAY", display_}}, "", -1, -1);
+    auto start = Clock::now();
+    while (elapsed_ms(start) < 20000) {
+        std::vector<uint8_t> out;
+        if (run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, &out, 5000) == 0) {
+            std::string text(out.begin(), out.end());
+            if (text.find("window id") != std::string::npos) return true;
+        }
+        sleep_ms(100);
+    }
+    return false;
 }
 
 bool E2eSession::find_window(int timeout_ms) {
@@ -292,6 +309,11 @@ void E2eSession::stop() {
     if (running()) {
         kill(pid_, SIGKILL);
         wait_exit(5000);
+    }
+    if (window_manager_pid_ > 0) {
+        kill(window_manager_pid_, SIGKILL);
+        waitpid(window_manager_pid_, nullptr, 0);
+        window_manager_pid_ = -1;
     }
     if (xvfb_pid_ > 0) {
         kill(xvfb_pid_, SIGTERM);

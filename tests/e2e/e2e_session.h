@@ -46,6 +46,9 @@ struct E2eOptions {
     std::vector<std::string> args;
     std::vector<std::pair<std::string, std::string>> env; // set for tarn only
     bool wait_for_window = true;                          // false: start() returns once tarn runs
+    // Runs a window manager (openbox) on the display before tarn: needed for
+    // what only a window manager does, such as full screen.
+    bool window_manager = false;
     int window_timeout_ms = 30000;
 };
 
@@ -107,6 +110,7 @@ class E2eSession {
 
   private:
     bool start_display();
+    bool start_window_manager();
     bool find_window(int timeout_ms);
     bool focus();
     void stop();
@@ -115,6 +119,7 @@ class E2eSession {
     std::string display_;
     std::string window_;
     pid_t xvfb_pid_ = -1;
+    pid_t window_manager_pid_ = -1;
     pid_t pid_ = -1;
     int status_ = -1;
     bool focused_ = false;

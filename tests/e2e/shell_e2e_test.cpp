@@ -194,7 +194,7 @@ TEST(ShellEndToEnd, MissingSnapshotEndsWithStatusOne) {
 TEST(ShellEndToEnd, F1PlaysTheCassetteFileOfTheCommandLineAndF3StopsIt) {
     E2eOptions options = rom_options();
     options.files.push_back({"tape.wav", square_wave_wav(44)}); // 250 Hz at 22050 Hz
-    options.args = {"-c", "tape"};
+    options.args = {"-c", "tape", "--no-tape-warp"};            // heard as it plays, in real time
     options.env = {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", "audio.raw"}};
     E2eSession s;
     ASSERT_TRUE(s.start(options)) << s.log();

@@ -79,3 +79,24 @@ TEST_F(Printer, OutputSurvivesAKilledProcess) {
 }
 
 } // namespace
+
+TEST_F(Printer, ExactPathOfAnyLength) {
+    // The command line's capture: the name as given, no ".txt", no limit.
+    const std::string long_name = std::string(200, 'l');
+    struct Case {
+        std::string path;
+        int result;
+    };
+    const Case cases[] = {{"plain", 0}, {long_name, 0}, {"folder/x.txt", 1}};
+    for (const Case &c : cases) {
+        printer_open("earlier.txt");
+        EXPECT_EQ(printer_open_path(c.path.c_str()), c.result) << c.path;
+        printer_port_out(0x0E, 'Z');
+        EXPECT_EQ(printer_port_in(0), c.result ? 0xFF : 0xFE) << c.path;
+        EXPECT_TRUE(file_read("earlier.txt").empty()) << c.path; // stopped receiving
+        if (c.result == 0) {
+            EXPECT_EQ(file_read(c.path), (std::vector<uint8_t>{'Z'})) << c.path;
+            EXPECT_FALSE(file_exists(c.path + ".txt")) << c.path;
+        }
+    }
+}

@@ -26,6 +26,7 @@ struct RomRig {
     int64_t play_acc = 0;
     uint8_t level = 0;
     int speaker_changes = 0; // writes that changed latch bit 5
+    uint32_t keyboard_reads = 0; // reads of the keyboard area
 
     // Loads the image (false when it cannot be read) and resets.
     bool boot(const std::string &rom_path);

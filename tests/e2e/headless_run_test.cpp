@@ -1,0 +1,298 @@
+// The real tarn binary run headless, as a script would: no display, no sound
+// device, exit statuses, and the results written at the end.
+#include "shell/framebuffer.h"
+#include "tests/e2e/e2e_screen.h"
+#include "tests/e2e/e2e_session.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <png.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A scratch folder holding a system ROM, where tarn runs.
+class HeadlessRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/tarn-headless-run-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        std::filesystem::remove_all(dir);
+    }
+
+    void write(const std::string &name, const std::vector<uint8_t> &bytes) {
+        std::ofstream out(dir + "/" + name, std::ios::binary);
+        out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    std::string read(const std::string &name) const {
+        std::ifstream in(dir + "/" + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    bool exists(const std::string &name) const { return std::filesystem::exists(dir + "/" + name); }
+    void use_test_rom() { write("vzrom.v20", e2e_read_file(TARN_E2E_TEST_ROM)); }
+    bool use_free_rom() {
+#ifdef TARN_ROM_IMAGE
+        write("vzrom.v20", e2e_read_file(TARN_ROM_IMAGE));
+        return true;
+#else
+        return false;
+#endif
+    }
+
+    // Starts tarn with no display and sound drivers that cannot work: any
+    // attempt to open a window or a sound device would print its failure.
+    void start(const std::vector<std::string> &args) {
+        pid = fork();
+        if (pid != 0) return;
+        int out = open((dir + "/stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open((dir + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(err, 2);
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        unsetenv("DISPLAY");
+        setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+        setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        signal(SIGINT, SIG_DFL);
+        signal(SIGTERM, SIG_DFL);
+        std::vector<char *> argv = {const_cast<char *>(TARN_BINARY),
+                                    const_cast<char *>("--headless")};
+        for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(TARN_BINARY, argv.data());
+        _exit(127);
+    }
+
+    // The exit status (128 + n after signal n), -1 if still running after
+    // timeout_ms (generous: the sanitizer build is slow).
+    int wait(int timeout_ms = 60000) {
+        auto begin = Clock::now();
+        for (;;) {
+            int status;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            if (Clock::now() - begin > std::chrono::milliseconds(timeout_ms)) return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    int run(const std::vector<std::string> &args) {
+        start(args);
+        return wait();
+    }
+
+    std::string log() const {
+        return "--- stdout\n" + read("stdout.txt") + "--- stderr\n" + read("stderr.txt");
+    }
+
+    std::string dir;
+    pid_t pid = -1;
+};
+
+// A PNG file back into palette indices; false unless it is 320 x 240 and
+// every pixel is exactly one of the palette's colours.
+bool screen_from_png(const std::string &path, E2eScreen *screen) {
+    png_image image;
+    memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return false;
+    if (image.width != 320 || image.height != 240) return false;
+    screen->width = 320;
+    screen->height = 240;
+    screen->pixels.assign(320 * 240, 0);
+    screen->rgb.assign(320 * 240, 0);
+    for (int i = 0; i < 320 * 240; i++) {
+        const uint32_t colour =
+            uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+        int index = 0;
+        while (index < PALETTE_SIZE && (palette[index] & 0xFFFFFF) != colour) index++;
+        if (index == PALETTE_SIZE) return false;
+        screen->rgb[i] = colour;
+        screen->pixels[i] = uint8_t(index == COLOUR_BLACK_2 ? COLOUR_BLACK : index);
+    }
+    return true;
+}
+
+std::vector<std::string> lines_of(const std::string &text) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+std::string padded(const std::string &s) {
+    return s + std::string(32 - s.size(), ' ');
+}
+
+// A ".VZ" machine-code snapshot that starts at 0x8000.
+std::vector<uint8_t> machine_code_snapshot(const std::vector<uint8_t> &code) {
+    std::vector<uint8_t> f = {'V', 'Z', 'F', '0'};
+    for (int i = 0; i < 17; i++) f.push_back(i < 4 ? uint8_t("CODE"[i]) : 0);
+    f.push_back(0xF1);
+    f.push_back(0x00);
+    f.push_back(0x80);
+    f.insert(f.end(), code.begin(), code.end());
+    return f;
+}
+
+TEST_F(HeadlessRun, ExitStatuses) {
+    use_test_rom();
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    };
+    const Case cases[] = {
+        // Found long before the frames run out (they would take hours).
+        {{"--until-text", "TARN TEST ROM", "--frames", "1000000000"}, 0},
+        {{"--until-text", "tarn test", "--frames", "1000000000"}, 0},
+        {{"--until-text", "NOT ON SCREEN", "--frames", "30"}, 3},
+        {{"--frames", "30"}, 0},
+        {{"--frames", "0", "--until-text", "TARN"}, 3},
+        {{"--frames", "0"}, 0},
+    };
+    for (const Case &c : cases) {
+        std::string name;
+        for (const std::string &a : c.args) name += a + " ";
+        EXPECT_EQ(run(c.args), c.status) << name << log();
+        // Neither a window nor a sound device was asked for.
+        EXPECT_EQ(read("stdout.txt"), "") << name;
+        EXPECT_EQ(read("stderr.txt"), "") << name;
+    }
+}
+
+TEST_F(HeadlessRun, ScreenTextAndScreenshotAtReady) {
+    if (!use_free_rom()) GTEST_SKIP() << "the free ROM is not built (sdcc missing)";
+    ASSERT_EQ(run({"--until-text", "READY", "--frames", "5000", "--screenshot", "shot.png",
+                   "--screen-text", "screen.txt"}),
+              0)
+        << log();
+    std::string expected = padded("TARN FREE ROM") + "\n" +
+                           padded("FREE SOFTWARE, NOT THE ORIGINAL") + "\n" + padded("READY") +
+                           "\n";
+    for (int r = 3; r < 16; r++) expected += padded("") + "\n";
+    EXPECT_EQ(read("screen.txt"), expected);
+
+    // The picture is the rendered screen: its cells decode against the glyph
+    // table into the same lines, in the text colours, inside a black border.
+    E2eScreen picture;
+    ASSERT_TRUE(screen_from_png(dir + "/shot.png", &picture));
+    E2eText text = e2e_text_from_screen(picture);
+    std::vector<std::string> lines = lines_of(read("screen.txt"));
+    ASSERT_EQ(lines.size(), 16u);
+    for (int r = 0; r < 16; r++) EXPECT_EQ(text.row(r), lines[size_t(r)]) << text.dump();
+    EXPECT_EQ(picture.at(0, 0), COLOUR_BLACK);
+    EXPECT_EQ(picture.at(319, 239), COLOUR_BLACK);
+    EXPECT_EQ(picture.at(32 + 8 * 20, 25 + 12 * 10), COLOUR_DARK_GREEN);
+    EXPECT_EQ(picture.at(32 + 4, 25 + 3), COLOUR_GREEN); // the top bar of "T"
+}
+
+TEST_F(HeadlessRun, PrinterCapturesIntoTheFileAsNamed) {
+    use_test_rom();
+    // LD HL,msg; loop: LD A,(HL); OR A; JR Z,$; OUT (0x0E),A; INC HL; JR loop
+    const std::vector<uint8_t> code = {0x21, 0x0D, 0x80, 0x7E, 0xB7, 0x28, 0xFE, 0xD3, 0x0E,
+                                       0x23, 0x18, 0xF7, 0x00, 'H',  'I',  '\r', 0x00};
+    write("print.vz", machine_code_snapshot(code));
+    ASSERT_EQ(run({"-f", "print.vz", "--printer", "capture", "--frames", "5"}), 0) << log();
+    EXPECT_EQ(read("capture"), "HI\r");
+    EXPECT_FALSE(exists("capture.txt"));
+
+    ASSERT_EQ(run({"--printer", "no/such/folder/p.txt", "--frames", "1"}), 0) << log();
+    EXPECT_NE(read("stderr.txt").find("no/such/folder/p.txt"), std::string::npos) << log();
+}
+
+TEST_F(HeadlessRun, TypedLprintReachesThePrinterFile) {
+    if (!use_free_rom()) GTEST_SKIP() << "the free ROM is not built (sdcc missing)";
+    // The typed line, then READY at the start of the next row: the screen
+    // read as one line finds both together.
+    const std::string done = padded("LPRINT \"HI\"") + "READY";
+    ASSERT_EQ(run({"--type", "LPRINT \"HI\"\\n", "--printer", "printed.txt", "--until-text", done,
+                   "--frames", "3000", "--screen-text", "screen.txt"}),
+              0)
+        << log() << read("screen.txt");
+    EXPECT_EQ(read("printed.txt").substr(0, 3), "HI\r") << read("screen.txt");
+}
+
+TEST_F(HeadlessRun, LoadedListingRunsToItsText) {
+    if (!use_free_rom()) GTEST_SKIP() << "the free ROM is not built (sdcc missing)";
+    const std::string listing = "10 FOR I=1 TO 3\n"
+                                "20 PRINT \"LINE\";I*7\n"
+                                "30 NEXT\n"
+                                "40 PRINT \"DONE\"\n"
+                                "50 GOTO 50\n";
+    write("prog.bas", std::vector<uint8_t>(listing.begin(), listing.end()));
+    ASSERT_EQ(run({"--load", "prog.bas", "--run", "--until-text", "DONE", "--frames", "3000",
+                   "--screen-text", "screen.txt"}),
+              0)
+        << log();
+    std::string expected;
+    for (const char *line : {"TARN FREE ROM", "FREE SOFTWARE, NOT THE ORIGINAL", "READY", "RUN",
+                             "LINE 7", "LINE 14", "LINE 21", "DONE"})
+        expected += padded(line) + "\n";
+    for (int r = 8; r < 16; r++) expected += padded("") + "\n";
+    EXPECT_EQ(read("screen.txt"), expected);
+
+    // Too few frames for the program to get there.
+    EXPECT_EQ(run({"--load", "prog.bas", "--run", "--until-text", "DONE", "--frames", "20"}), 3)
+        << log();
+}
+
+TEST_F(HeadlessRun, ResultsThatCannotBeWrittenFailTheRun) {
+    use_test_rom();
+    EXPECT_EQ(run({"--frames", "3", "--screenshot", "no/such/folder/a.png"}), 1) << log();
+    EXPECT_EQ(run({"--frames", "3", "--screen-text", "no/such/folder/a.txt"}), 1) << log();
+}
+
+TEST_F(HeadlessRun, InterruptOrTerminationEndsTheRunWithItsResults) {
+    use_test_rom();
+    for (int signal_number : {SIGINT, SIGTERM}) {
+        std::filesystem::remove(dir + "/screen.txt");
+        start({"--screen-text", "screen.txt"});
+        // Running on with no end of its own.
+        EXPECT_EQ(wait(1500), -1);
+        kill(pid, signal_number);
+        EXPECT_EQ(wait(), 128 + signal_number) << log();
+        EXPECT_EQ(read("screen.txt").substr(0, 33), padded("TARN TEST ROM") + "\n")
+            << signal_number;
+    }
+}
+
+TEST_F(HeadlessRun, RealtimePacesFiftyFramesASecond) {
+    use_test_rom();
+    const auto begin = Clock::now();
+    ASSERT_EQ(run({"--realtime", "--frames", "50"}), 0) << log();
+    // A lower bound only: paced frames cannot end sooner than 20 ms each.
+    EXPECT_GE(Clock::now() - begin, std::chrono::milliseconds(900));
+}
+
+} // namespace

@@ -1,0 +1,121 @@
+// Tape warp: unpaced and silent while the cassette plays or records, the
+// chosen pace again when it stops, and never with --no-tape-warp.
+#include "media/cassette.h"
+#include "shell/host.h"
+#include "shell/launch_options.h"
+#include "shell/sound_ring.h"
+#include "shell/tape_warp.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// An 8-bit mono 22050 Hz WAV file of `samples` samples.
+void write_wav(const fs::path &path, uint32_t samples) {
+    static const uint8_t header[44] = {'R', 'I', 'F',  'F',  0,   0,   0,    0,    'W', 'A', 'V',
+                                       'E', 'f', 'm',  't',  ' ', 16,  0,    0,    0,   1,   0,
+                                       1,   0,   0x22, 0x56, 0,   0,   0x22, 0x56, 0,   0,   1,
+                                       0,   8,   0,    'd',  'a', 't', 'a',  0,    0,   0,   0};
+    std::vector<uint8_t> w(sizeof header + samples, 200);
+    std::memcpy(w.data(), header, sizeof header);
+    for (int i = 0; i < 4; i++) {
+        w[4 + i] = uint8_t((samples + 36) >> (8 * i));
+        w[40 + i] = uint8_t(samples >> (8 * i));
+    }
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char *>(w.data()), std::streamsize(w.size()));
+}
+
+// What the sound device is handed now.
+std::vector<uint8_t> device_samples() {
+    std::vector<uint8_t> out(64, 0x11);
+    audio_callback(nullptr, out.data(), int(out.size()));
+    return out;
+}
+
+class TapeWarp : public ::testing::Test {
+  protected:
+    fs::path dir;
+    void SetUp() override {
+        char tmpl[] = "/tmp/tarn-warp-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        launch_options = LaunchOptions{};
+        sound_muted = 0;
+        // A loud ring, so that silence shows.
+        for (uint8_t &s : sound_ring.samples) s = 255;
+    }
+    void TearDown() override {
+        cassette_stop();
+        tape_warp_update();
+        fs::remove_all(dir);
+    }
+};
+
+TEST_F(TapeWarp, OnWhilePlayingOrRecordingOffAfterStop) {
+    write_wav(dir / "tape.wav", 22050);
+    cassette_set_file((dir / "tape.wav").c_str());
+    EXPECT_FALSE(tape_warp_update());
+    EXPECT_EQ(device_samples(), std::vector<uint8_t>(64, 255));
+
+    ASSERT_EQ(cassette_play(), 0);
+    EXPECT_TRUE(tape_warp_update());
+    EXPECT_EQ(device_samples(), std::vector<uint8_t>(64, 128)); // silent
+    cassette_stop();
+    EXPECT_FALSE(tape_warp_update());
+    EXPECT_EQ(device_samples(), std::vector<uint8_t>(64, 255));
+
+    cassette_set_file((dir / "out.wav").c_str());
+    cassette_record();
+    ASSERT_EQ(cassette_recording, 1);
+    EXPECT_TRUE(tape_warp_update());
+    EXPECT_EQ(device_samples(), std::vector<uint8_t>(64, 128));
+    cassette_stop();
+    EXPECT_FALSE(tape_warp_update());
+    EXPECT_EQ(device_samples(), std::vector<uint8_t>(64, 255));
+}
+
+TEST_F(TapeWarp, EndsWhenTheTapeEnds) {
+    write_wav(dir / "short.wav", 100);
+    cassette_set_file((dir / "short.wav").c_str());
+    ASSERT_EQ(cassette_play(), 0);
+    EXPECT_TRUE(tape_warp_update());
+    // 100 samples of 145 cycles, and the end.
+    for (int i = 0; i < 110 && cassette_playing; i++) cassette_tick(CASSETTE_CYCLES_PER_BYTE + 1);
+    EXPECT_EQ(cassette_playing, 0);
+    EXPECT_FALSE(tape_warp_update());
+    EXPECT_EQ(device_samples(), std::vector<uint8_t>(64, 255));
+}
+
+TEST_F(TapeWarp, NoTapeWarpKeepsRealTimeAndSound) {
+    launch_options.tape_warp = 0;
+    write_wav(dir / "tape.wav", 22050);
+    cassette_set_file((dir / "tape.wav").c_str());
+    ASSERT_EQ(cassette_play(), 0);
+    EXPECT_FALSE(tape_warp_update());
+    EXPECT_EQ(device_samples(), std::vector<uint8_t>(64, 255));
+}
+
+TEST_F(TapeWarp, SoundOffInTheMenuStaysOffAfterWarp) {
+    sound_muted = 1;
+    write_wav(dir / "tape.wav", 22050);
+    cassette_set_file((dir / "tape.wav").c_str());
+    ASSERT_EQ(cassette_play(), 0);
+    tape_warp_update();
+    cassette_stop();
+    tape_warp_update();
+    EXPECT_EQ(device_samples(), std::vector<uint8_t>(64, 128));
+    sound_muted = 0;
+}
+
+} // namespace
