@@ -7,6 +7,7 @@
 #include "shell/host.h"
 #include "shell/keyboard_matrix.h"
 #include "shell/keyboard_scan.h"
+#include "shell/quit.h"
 #include "shell/shell_state.h"
 #include "shell/sound_ring.h"
 #include "ui/menu.h"
@@ -56,6 +57,7 @@ void frame_step() {
     host_queue_audio(sound_ring.samples, SAMPLES_PER_FRAME);
     for (uint8_t &row : key_matrix.rows) row = 0xFF;
     keyboard_scan(key_matrix.rows);
+    if (quit_signal) emulator_running = 0; // as a closed window
     frame_present();
     if (config.frame_rate_normal) {
         uint32_t delay = frame_pacing_delay(t0, host_ticks_us(), pacing_carry, 1);

@@ -22,8 +22,8 @@ uint32_t pixels[FRAMEBUFFER_WIDTH * FRAMEBUFFER_SHOWN_ROWS];
 // instead of reading past the palette.
 uint32_t colour_of_index[256];
 
-// Before any SDL_Init: SDL must not catch SIGINT/SIGTERM, so that Ctrl-C in
-// the terminal ends the program at once (the loop only ends on a closed window).
+// Before any SDL_Init: SDL must not turn SIGINT/SIGTERM into a quit event,
+// which the frame loop drops; the shell catches them itself (shell/quit.h).
 void host_set_hints() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 }
