@@ -16,15 +16,19 @@ namespace {
 
 int32_t pacing_carry; // microseconds; see frame_pacing_carry
 
+// A frame whose picture is the one already in the window is not presented
+// again, unless the window lost it (exposed, resized).
 void frame_present() {
     if (menu_active) {
         menu_run(); // modal: no emulated time passes until it returns
         redraw_countdown = 2;
-        host_present(framebuffer.pixels);
+        host_present_changed(framebuffer.pixels);
         redraw_countdown--;
     } else if (redraw_countdown > 0) {
-        host_present(framebuffer.pixels);
+        host_present_changed(framebuffer.pixels);
         redraw_countdown--;
+    } else {
+        host_present_if_damaged(framebuffer.pixels);
     }
 }
 

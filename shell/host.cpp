@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -17,6 +18,11 @@ SDL_AudioDeviceID audio_device;
 // Kept between calls: the picture is converted often (every frame that
 // changes, and every pass of the menus), so it is not allocated each time.
 uint32_t pixels[FRAMEBUFFER_WIDTH * FRAMEBUFFER_SHOWN_ROWS];
+
+// The shown rows as last presented, and whether the window has lost them
+// since (nothing presented yet counts as lost).
+uint8_t presented[FRAMEBUFFER_WIDTH * FRAMEBUFFER_SHOWN_ROWS];
+bool window_damaged = true;
 
 // The palette widened to every byte value, so that a stray index draws black
 // instead of reading past the palette.
@@ -138,11 +144,32 @@ int host_video_open() {
 }
 
 void host_present(const uint8_t *framebuffer_pixels) {
+    std::memcpy(presented, framebuffer_pixels, sizeof presented);
+    window_damaged = false;
     for (int i = 0; i < FRAMEBUFFER_WIDTH * FRAMEBUFFER_SHOWN_ROWS; i++)
         pixels[i] = colour_of_index[framebuffer_pixels[i]];
     SDL_UpdateTexture(texture, nullptr, pixels, FRAMEBUFFER_WIDTH * 4);
     SDL_RenderCopy(renderer, texture, nullptr, nullptr);
     SDL_RenderPresent(renderer);
+}
+
+// The comparison costs a small part of a conversion and a present, and
+// covers every writer of the Framebuffer without bookkeeping of their own.
+bool host_present_changed(const uint8_t *framebuffer_pixels) {
+    if (!window_damaged && std::memcmp(presented, framebuffer_pixels, sizeof presented) == 0)
+        return false;
+    host_present(framebuffer_pixels);
+    return true;
+}
+
+bool host_present_if_damaged(const uint8_t *framebuffer_pixels) {
+    if (!window_damaged) return false;
+    host_present(framebuffer_pixels);
+    return true;
+}
+
+void host_window_damaged() {
+    window_damaged = true;
 }
 
 uint32_t host_ticks() {

@@ -1,6 +1,7 @@
 #include "shell/keyboard_scan.h"
 
 #include "media/cassette.h"
+#include "shell/host.h"
 #include "shell/shell_state.h"
 
 #include <SDL.h>
@@ -58,9 +59,12 @@ static_assert(SDL_NUM_SCANCODES == KEYBOARD_SCANCODES);
 
 void keyboard_take_event() {
     SDL_Event event;
-    if (SDL_PollEvent(&event) && event.type == SDL_WINDOWEVENT &&
-        event.window.event == SDL_WINDOWEVENT_CLOSE)
-        emulator_running = 0;
+    if (!SDL_PollEvent(&event) || event.type != SDL_WINDOWEVENT) return;
+    if (event.window.event == SDL_WINDOWEVENT_CLOSE) emulator_running = 0;
+    // The window lost its picture: the frame presents it again.
+    if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+        event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        host_window_damaged();
 }
 
 void keyboard_enter_keys(const uint8_t *held, uint8_t *key_matrix) {

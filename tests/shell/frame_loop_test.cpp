@@ -137,6 +137,58 @@ TEST_F(FrameLoop, PresentsTheFrameOfAVideoWriteAndTheNextOnly) {
     EXPECT_EQ(window_pixel(44, 28), 0x004000u);
 }
 
+// Paints the window behind the host's back, so that a later present shows.
+void window_paint_red() {
+    SDL_Renderer *renderer = SDL_GetRenderer(SDL_GetWindowFromID(1));
+    SDL_SetRenderDrawColor(renderer, 255, 0, 0, 255);
+    SDL_RenderClear(renderer);
+}
+
+void window_event_push(uint8_t window_event) {
+    SDL_Event event = {};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = window_event;
+    event.window.windowID = 1;
+    SDL_PushEvent(&event);
+}
+
+// A frame whose picture is the one in the window is not presented again; a
+// changed picture is, and so is any picture once the window was exposed or
+// resized.
+TEST_F(FrameLoop, PresentsOnlyAChangedPictureOrOneTheWindowLost) {
+    menu_active = 0;
+    config.memory_top = 0x8FFF;
+    config.frame_rate_normal = 0;
+    machine_reset();
+    memset(main_memory.bytes + 0x7000, 0x20, 512);
+    for (int i = 0; i < 3; i++) frame_step();
+    ASSERT_EQ(redraw_countdown, 0);
+    ASSERT_EQ(window_pixel(36, 28), 0x004000u);
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+
+    window_paint_red();
+    mem_write(0x7000, 0x20); // the same space again: the picture stays
+    frame_step();
+    frame_step();
+    EXPECT_EQ(redraw_countdown, 0);
+    EXPECT_EQ(window_pixel(36, 28), 0xFF0000u);
+
+    for (uint8_t window_event : {SDL_WINDOWEVENT_EXPOSED, SDL_WINDOWEVENT_SIZE_CHANGED}) {
+        window_paint_red();
+        window_event_push(window_event);
+        frame_step();
+        EXPECT_EQ(window_pixel(36, 28), 0x004000u) << int(window_event);
+        window_paint_red();
+        frame_step(); // shown once: the next frame leaves the window alone
+        EXPECT_EQ(window_pixel(36, 28), 0xFF0000u) << int(window_event);
+    }
+
+    mem_write(0x7000, 0x01); // "A": a changed picture
+    frame_step();
+    EXPECT_EQ(window_pixel(36, 28), 0x00FF00u);
+}
+
 TEST_F(FrameLoop, PresentConvertsRowsThroughThePalette) {
     memset(framebuffer.pixels, COLOUR_DARK_GREEN, sizeof framebuffer.pixels);
     memset(framebuffer.pixels + 240 * FRAMEBUFFER_WIDTH, COLOUR_RED, 3 * FRAMEBUFFER_WIDTH);
