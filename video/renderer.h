@@ -46,8 +46,9 @@ void video_draw_border_line(int row);
 void video_draw_active_line(int row);
 void video_draw_text_line(int row, uint8_t css);
 // Text rows draw from a table made from the glyph table; this remakes it if
-// the glyph table changed. The renderer calls it once a frame, so a loaded
-// font shows from the next frame on.
+// the glyph table changed. The font loader calls it at once, so that a new
+// font shows from the next line drawn; the renderer also calls it once a
+// frame, for any other change of the table.
 void video_text_glyphs_check();
 // Changes whenever the table behind text rows is remade.
 extern uint32_t video_text_pixels_version;
