@@ -8,6 +8,7 @@
 #include "shell/host.h"
 #include "shell/shell_state.h"
 #include "shell/sound_ring.h"
+#include "ui/ui_input.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -187,6 +188,47 @@ TEST_F(FrameLoop, PresentsOnlyAChangedPictureOrOneTheWindowLost) {
     mem_write(0x7000, 0x01); // "A": a changed picture
     frame_step();
     EXPECT_EQ(window_pixel(36, 28), 0x00FF00u);
+}
+
+// A menu that sees nothing held on its first pass and Escape on the next.
+int menu_passes;
+bool escape_on_second_pass(int scancode) {
+    return scancode == UI_KEY_ESCAPE && menu_passes >= 2;
+}
+UiEvent count_menu_pass() {
+    menu_passes++;
+    return UI_EVENT_NONE;
+}
+const UiInputSource escape_source = {escape_on_second_pass, count_menu_pass};
+
+// After the menu the countdown is 2, the frame presents and leaves 1, so the
+// next frame (the emulated screen again) is presented too, and the one
+// after it is not.
+TEST_F(FrameLoop, AfterTheMenuThisFrameAndTheNextArePresented) {
+    config.memory_top = 0x8FFF;
+    config.frame_rate_normal = 0;
+    machine_reset();
+    memset(main_memory.bytes + 0x7000, 0x20, 512);
+    for (int i = 0; i < 3; i++) frame_step();
+    ASSERT_EQ(redraw_countdown, 0);
+    ASSERT_EQ(window_pixel(0, 0), 0x000000u); // the black border
+
+    menu_passes = 0;
+    ui_input_set_source(&escape_source);
+    menu_active = 1;
+    frame_step();
+    ui_input_set_source(nullptr);
+    EXPECT_EQ(menu_passes, 2);
+    EXPECT_EQ(menu_active, 0);
+    EXPECT_EQ(redraw_countdown, 1);
+    EXPECT_EQ(window_pixel(0, 0), 0x004000u); // the menu's cleared screen
+
+    frame_step();
+    EXPECT_EQ(redraw_countdown, 0);
+    EXPECT_EQ(window_pixel(0, 0), 0x000000u); // the emulated screen again
+    window_paint_red();
+    frame_step();
+    EXPECT_EQ(window_pixel(0, 0), 0xFF0000u); // not presented
 }
 
 TEST_F(FrameLoop, PresentConvertsRowsThroughThePalette) {
