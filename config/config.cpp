@@ -60,28 +60,84 @@ void set_name(char (&field)[CONFIG_FILE_NAME_SIZE], const char *name) {
     std::memcpy(field, name, std::strlen(name) + 1);
 }
 
-void defaults_set() {
-    config.model = 0;
-    config.tv_standard = 0;
-    config.extended_gfx = 1;
-    config.effects = 0;
-    config.dos_rom_enabled = 1;
-    config.ports_20_enabled = 1;
-    config.write_to_rom = 0;
-    config.write_to_cartridge = 0;
-    config.memory_top = 0xFFFF;
-    config.frame_rate_normal = 1;
-    config.cassette_audio = 1;
-    config.disk_audio = 1;
-    set_name(config.rom_file, "vzrom.v20");
-    set_name(config.dos_rom_file, "vzdos.rom");
-    config.reserved = 0;
+void defaults_set(MachineConfig &record) {
+    record.model = 0;
+    record.tv_standard = 0;
+    record.extended_gfx = 1;
+    record.effects = 0;
+    record.dos_rom_enabled = 1;
+    record.ports_20_enabled = 1;
+    record.write_to_rom = 0;
+    record.write_to_cartridge = 0;
+    record.memory_top = 0xFFFF;
+    record.frame_rate_normal = 1;
+    record.cassette_audio = 1;
+    record.disk_audio = 1;
+    set_name(record.rom_file, "vzrom.v20");
+    set_name(record.dos_rom_file, "vzdos.rom");
+    record.reserved = 0;
 }
 
-// Reads as much of the record as the file holds; the rest keeps its values.
+// Where each field lies in the file, for a file too short to hold them all.
+struct FieldSpan {
+    size_t offset;
+    size_t size;
+};
+
+#define CONFIG_FIELD_SPAN(field)                                                                   \
+    { offsetof(MachineConfig, field), sizeof(MachineConfig::field) }
+
+constexpr FieldSpan field_spans[] = {
+    CONFIG_FIELD_SPAN(model),
+    CONFIG_FIELD_SPAN(cpu_mhz),
+    CONFIG_FIELD_SPAN(tv_standard),
+    CONFIG_FIELD_SPAN(extended_gfx),
+    CONFIG_FIELD_SPAN(effects),
+    CONFIG_FIELD_SPAN(dos_rom_enabled),
+    CONFIG_FIELD_SPAN(ports_20_enabled),
+    CONFIG_FIELD_SPAN(write_to_rom),
+    CONFIG_FIELD_SPAN(write_to_cartridge),
+    CONFIG_FIELD_SPAN(memory_top),
+    CONFIG_FIELD_SPAN(frame_rate_normal),
+    CONFIG_FIELD_SPAN(cassette_audio),
+    CONFIG_FIELD_SPAN(disk_audio),
+    CONFIG_FIELD_SPAN(rom_file),
+    CONFIG_FIELD_SPAN(dos_rom_file),
+    CONFIG_FIELD_SPAN(reserved),
+};
+
+#undef CONFIG_FIELD_SPAN
+
+constexpr bool field_spans_cover_the_record() {
+    size_t next = 0;
+    for (const FieldSpan &span : field_spans) {
+        if (span.offset != next) return false;
+        next += span.size;
+    }
+    return next == sizeof(MachineConfig);
+}
+static_assert(field_spans_cover_the_record());
+
+// A whole record is taken as it stands. A shorter file (cut off, say) sets
+// only the fields it holds completely; the others take their defaults, so
+// that the machine still works, and one line says so.
 void record_read(FILE *file) {
-    size_t got = std::fread(&config, 1, sizeof config, file);
-    (void)got;
+    uint8_t bytes[sizeof(MachineConfig)];
+    const size_t got = std::fread(bytes, 1, sizeof bytes, file);
+    if (got == sizeof bytes) {
+        std::memcpy(&config, bytes, sizeof bytes);
+    } else {
+        MachineConfig record = {};
+        defaults_set(record);
+        for (const FieldSpan &span : field_spans)
+            if (span.offset + span.size <= got)
+                std::memcpy(reinterpret_cast<uint8_t *>(&record) + span.offset, bytes + span.offset,
+                            span.size);
+        config = record;
+        std::fprintf(stderr,
+                     "%s: only %zu of %zu bytes; the missing settings take their defaults\n",
+                     CONFIG_FILE, got, sizeof bytes);
+    }
     // A hand-edited name may fill its field; every reader relies on the NUL.
     config.rom_file[CONFIG_FILE_NAME_SIZE - 1] = '\0';
     config.dos_rom_file[CONFIG_FILE_NAME_SIZE - 1] = '\0';
@@ -108,7 +164,7 @@ void config_load() {
         std::fclose(file);
         return;
     }
-    defaults_set();
+    defaults_set(config);
     record_create();
     file = std::fopen(CONFIG_FILE, "r+b");
     if (!file) return;

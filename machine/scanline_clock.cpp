@@ -40,6 +40,10 @@ uint32_t hook_event_limit;
 // The counter at the end of the previous call, full or not: where the
 // instruction now running started.
 int32_t hook_previous_countdown;
+// Set while a full call works through its instruction. The accumulators are
+// then exact, so a write made meanwhile (the push of an accepted interrupt)
+// must not catch up on cycles that the call has already counted.
+bool hook_in_full_call;
 
 // Draws the lines that fall due within the given gathered cycles.
 [[gnu::noinline]] void scanlines_advance(CpuState *cpu, int gathered) {
@@ -88,13 +92,19 @@ int lines_until_interrupt() {
 
 // Everything since the last full call, then where the next one falls.
 [[gnu::noinline]] void hook_catch_up(CpuState *cpu, int countdown) {
+    // The samples due before this instruction first, with the level of their
+    // time: the interrupt this call may accept can push into the latch.
+    const int gathered_samples = gathered_before_this_instruction(sample_cycles);
+    if (gathered_samples > CYCLES_PER_SAMPLE) samples_append(gathered_samples);
     int last = hook_last_countdown;
     // A higher counter than last time means the frame run reloaded it.
     if (countdown > last) last += cpu->cycles_per_frame;
     int elapsed = last - countdown;
     line_cycles += elapsed;
     sample_cycles += elapsed;
+    hook_in_full_call = true;
     if (line_cycles > CYCLES_PER_SCANLINE) scanlines_advance(cpu, line_cycles);
+    hook_in_full_call = false;
     const bool cassette_running = cassette_playing | cassette_recording;
     if (cassette_running && config.cassette_audio) speaker_level = cassette_level > 128 ? 255 : 0;
     if (sample_cycles > CYCLES_PER_SAMPLE) samples_append(sample_cycles);
@@ -123,11 +133,13 @@ void cpu_budget_hook(CpuState *cpu) {
 }
 
 void clock_lines_catch_up() {
+    if (hook_in_full_call) return;
     int gathered = gathered_before_this_instruction(line_cycles);
     if (gathered > CYCLES_PER_SCANLINE) lines_draw_before_interrupt(gathered);
 }
 
 int clock_scanline_now() {
+    if (hook_in_full_call) return scanline;
     int gathered = gathered_before_this_instruction(line_cycles);
     if (gathered <= CYCLES_PER_SCANLINE) return scanline;
     const int lines = video_timing.lines_per_frame;
@@ -136,6 +148,7 @@ int clock_scanline_now() {
 }
 
 void clock_samples_catch_up() {
+    if (hook_in_full_call) return;
     int gathered = gathered_before_this_instruction(sample_cycles);
     if (gathered > CYCLES_PER_SAMPLE) samples_append(gathered);
 }

@@ -67,4 +67,7 @@ void font_load(const char *path) {
     size_t got = std::fread(glyph_table.bytes, 1, sizeof glyph_table.bytes, file);
     (void)got;
     std::fclose(file);
+    // The text rows take the new glyphs from the next line drawn on, wherever
+    // the beam is.
+    video_text_glyphs_check();
 }

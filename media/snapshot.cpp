@@ -2,10 +2,14 @@
 // pointers or the program counter are set by the type byte.
 #include "media/snapshot.h"
 
+#include "config/config.h"
 #include "machine/memory.h"
 #include "machine/reset.h"
+#include "shell/shell_state.h"
 
 #include "media/media_file.h"
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +26,24 @@ constexpr uint16_t BASIC_END = 0x78F9;
 void store_word(uint16_t address, uint16_t value) {
     main_memory.bytes[address] = static_cast<uint8_t>(value);
     main_memory.bytes[address + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+constexpr uint32_t VIDEO_START = 0x7000;
+constexpr uint32_t VIDEO_END = 0x7800; // exclusive
+constexpr uint32_t EXT_BANK_SIZE = 0x800;
+
+// Bytes loaded into video memory go where the processor and the picture read
+// them: with an extended-graphics board that is the board's selected bank.
+// The copy in MainMemory stays, as a processor write leaves one too.
+void video_bytes_place(uint32_t start, uint32_t end) {
+    const uint32_t from = std::max(start, VIDEO_START);
+    const uint32_t to = std::min(end, VIDEO_END);
+    if (from >= to) return;
+    if (config.extended_gfx > 0)
+        std::memcpy(ext_video_ram.bytes + (ext_gfx_register & 3) * EXT_BANK_SIZE +
+                        (from - VIDEO_START),
+                    main_memory.bytes + from, to - from);
+    redraw_countdown = 2;
 }
 
 } // namespace
@@ -48,6 +70,7 @@ size_t snapshot_place(uint8_t type, uint16_t start, const uint8_t *bytes, size_t
     size_t room = 0x10000 - start;
     if (count > room) count = room;
     if (count > 0) std::memcpy(main_memory.bytes + start, bytes, count);
+    video_bytes_place(start, static_cast<uint32_t>(start + count));
     switch (type) {
     case SNAPSHOT_TYPE_BASIC:
         store_word(BASIC_START, start);

@@ -10,6 +10,7 @@ packages=(
   z80asm sdcc
   clang libclang-rt-14-dev
   xvfb xdotool imagemagick x11-utils libx11-dev xclip openbox
+  python3
 )
 
 missing=()

@@ -10,6 +10,7 @@
 #include "shell/keyboard_scan.h"
 #include "shell/launch.h"
 #include "shell/launch_options.h"
+#include "shell/quit.h"
 #include "shell/shell_state.h"
 #include "shell/sound_ring.h"
 #include "shell/tape_warp.h"
@@ -19,15 +20,19 @@ namespace {
 
 int32_t pacing_carry; // microseconds; see frame_pacing_carry
 
+// A frame whose picture is the one already in the window is not presented
+// again, unless the window lost it (exposed, resized).
 void frame_present() {
     if (menu_active) {
         menu_run(); // modal: no emulated time passes until it returns
         redraw_countdown = 2;
-        host_present(framebuffer.pixels);
+        host_present_changed(framebuffer.pixels);
         redraw_countdown--;
     } else if (redraw_countdown > 0) {
-        host_present(framebuffer.pixels);
+        host_present_changed(framebuffer.pixels);
         redraw_countdown--;
+    } else {
+        host_present_if_damaged(framebuffer.pixels);
     }
 }
 
@@ -61,6 +66,7 @@ void frame_step() {
     for (uint8_t &row : key_matrix.rows) row = 0xFF;
     if (!launch_options.headless) keyboard_scan(key_matrix.rows);
     launch_frame(key_matrix.rows);
+    if (quit_signal) emulator_running = 0; // as a closed window
     frame_present();
     const bool tape_warp = tape_warp_update();
     if (headless_paced(config.frame_rate_normal) && !tape_warp) {

@@ -5,20 +5,16 @@
 #include "shell/framebuffer.h"
 #include "shell/launch_options.h"
 #include "shell/picture_png.h"
+#include "shell/quit.h"
 #include "shell/screen_text.h"
 #include "shell/shell_state.h"
 #include "video/renderer.h"
 
-#include <csignal>
 #include <cstdio>
 
 HeadlessRun headless_run;
 
 namespace {
-
-void headless_on_signal(int signal_number) {
-    headless_run.signal_number = signal_number;
-}
 
 void headless_stop(int status) {
     emulator_running = 0;
@@ -48,17 +44,6 @@ void headless_start() {
     headless_run.exit_status = HEADLESS_STATUS_DONE;
     if (o.printer_path != nullptr && printer_open_path(o.printer_path) != 0)
         fprintf(stderr, "tarn: cannot write the printer capture \"%s\"\n", o.printer_path);
-    if (o.headless) {
-        // Without a window there is no close button: an interrupt or a
-        // termination ends the run after the current frame, with the results
-        // written. A second one ends the process at once.
-        struct sigaction action = {};
-        action.sa_handler = headless_on_signal;
-        action.sa_flags = SA_RESETHAND;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, nullptr);
-        sigaction(SIGTERM, &action, nullptr);
-    }
     // No frame at all: nothing can have been shown.
     if (o.frames == 0)
         headless_stop(o.until_text ? HEADLESS_STATUS_NOT_FOUND : HEADLESS_STATUS_DONE);
@@ -67,8 +52,10 @@ void headless_start() {
 void headless_frame_end() {
     const LaunchOptions &o = launch_options;
     headless_run.frames_done++;
-    if (headless_run.signal_number != 0) {
-        headless_stop(128 + headless_run.signal_number);
+    // An interrupt or a termination (caught by the way-out handler) ends the
+    // run after the current frame, with the results written.
+    if (quit_signal != 0) {
+        headless_stop(128 + quit_signal);
         return;
     }
     if (o.until_text != nullptr) {

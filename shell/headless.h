@@ -1,10 +1,9 @@
 // Runs for scripts and tests: when the run ends (--frames, --until-text, and
-// SIGINT/SIGTERM without a window) and what is written at its end
+// SIGINT/SIGTERM) and what is written at its end
 // (--screenshot, --screen-text). --printer opens the capture at the start.
 // These work with a window too; --headless only leaves the window, the sound
 // device and the host keyboard out.
 #pragma once
-#include <csignal>
 #include <cstdint>
 
 // Exit statuses.
@@ -26,6 +25,5 @@ int headless_finish();
 struct HeadlessRun {
     int64_t frames_done;
     int exit_status;
-    volatile sig_atomic_t signal_number; // the SIGINT/SIGTERM that arrived, 0 if none
 };
 extern HeadlessRun headless_run;

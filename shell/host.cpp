@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -19,12 +20,17 @@ SDL_AudioDeviceID audio_device;
 // changes, and every pass of the menus), so it is not allocated each time.
 uint32_t pixels[FRAMEBUFFER_WIDTH * FRAMEBUFFER_SHOWN_ROWS];
 
+// The shown rows as last presented, and whether the window has lost them
+// since (nothing presented yet counts as lost).
+uint8_t presented[FRAMEBUFFER_WIDTH * FRAMEBUFFER_SHOWN_ROWS];
+bool window_damaged = true;
+
 // The palette widened to every byte value, so that a stray index draws black
 // instead of reading past the palette.
 uint32_t colour_of_index[256];
 
-// Before any SDL_Init: SDL must not catch SIGINT/SIGTERM, so that Ctrl-C in
-// the terminal ends the program at once (the loop only ends on a closed window).
+// Before any SDL_Init: SDL must not turn SIGINT/SIGTERM into a quit event,
+// which the frame loop drops; the shell catches them itself (shell/quit.h).
 void host_set_hints() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 }
@@ -141,6 +147,8 @@ int host_video_open() {
 
 void host_present(const uint8_t *framebuffer_pixels) {
     if (renderer == nullptr) return; // headless, or no window could be made
+    std::memcpy(presented, framebuffer_pixels, sizeof presented);
+    window_damaged = false;
     for (int i = 0; i < FRAMEBUFFER_WIDTH * FRAMEBUFFER_SHOWN_ROWS; i++)
         pixels[i] = colour_of_index[framebuffer_pixels[i]];
     SDL_UpdateTexture(texture, nullptr, pixels, FRAMEBUFFER_WIDTH * 4);
@@ -148,6 +156,25 @@ void host_present(const uint8_t *framebuffer_pixels) {
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, nullptr, nullptr);
     SDL_RenderPresent(renderer);
+}
+
+// The comparison costs a small part of a conversion and a present, and
+// covers every writer of the Framebuffer without bookkeeping of their own.
+bool host_present_changed(const uint8_t *framebuffer_pixels) {
+    if (!window_damaged && std::memcmp(presented, framebuffer_pixels, sizeof presented) == 0)
+        return false;
+    host_present(framebuffer_pixels);
+    return true;
+}
+
+bool host_present_if_damaged(const uint8_t *framebuffer_pixels) {
+    if (!window_damaged) return false;
+    host_present(framebuffer_pixels);
+    return true;
+}
+
+void host_window_damaged() {
+    window_damaged = true;
 }
 
 uint32_t host_ticks() {

@@ -2,6 +2,7 @@
 
 #include "media/cassette.h"
 #include "shell/file_drop.h"
+#include "shell/host.h"
 #include "shell/picture_keys.h"
 #include "shell/shell_state.h"
 
@@ -64,9 +65,13 @@ void keyboard_take_event() {
     // queued behind a drop is not delayed by it.
     while (SDL_PollEvent(&event)) {
         if (file_drop_take(event)) continue;
-        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)
-            emulator_running = 0;
-        break;
+        if (event.type != SDL_WINDOWEVENT) return;
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) emulator_running = 0;
+        // The window lost its picture: the frame presents it again.
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            host_window_damaged();
+        return;
     }
 }
 

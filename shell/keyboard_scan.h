@@ -1,4 +1,5 @@
-// The host keyboard into the KeyMatrix, once a frame; the window-close event;
+// The host keyboard into the KeyMatrix, once a frame; the window events (close,
+// and expose or resize, after which the picture is presented again);
 // the emulator's own keys (Tab menu, F1 play, F2 record, F3 stop).
 #pragma once
 #include <cstdint>

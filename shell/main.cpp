@@ -7,6 +7,7 @@
 #include "shell/host.h"
 #include "shell/launch.h"
 #include "shell/launch_options.h"
+#include "shell/quit.h"
 
 #include <cstdio>
 
@@ -28,10 +29,13 @@ int main(int argc, char **argv) {
     machine_reset();
     // After the reset, so that a snapshot is not overwritten before it runs.
     command_line_scan(argc, argv, command_line_apply);
+    quit_signals_install();
     launch_begin();
     headless_start();
     frame_loop();
+    quit_finish();
     int status = headless_finish();
     host_shutdown();
+    quit_signal_reraise();
     return status;
 }

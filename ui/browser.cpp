@@ -55,7 +55,11 @@ bool browser_choose_file(char *dir_out, char *name_out, const char *title) {
     browser_list(view, ".");
     for (;;) {
         browser_draw(view, title);
-        ui_poll_event(); // a quit request does not end the browser
+        // A quit request does not end the browser; a close does, without a pick.
+        if (ui_poll_event() == UI_EVENT_CLOSE) {
+            dir_listing_close(&view.listing);
+            return false;
+        }
         bool leaving = false;
         if (browser_key_acts(UI_KEY_ESCAPE)) {
             menu_clear_screen();
@@ -91,7 +95,7 @@ bool browser_choose_file(char *dir_out, char *name_out, const char *title) {
         if (!ui_key_held(UI_KEY_ESCAPE) && !ui_key_held(UI_KEY_DOWN) && !ui_key_held(UI_KEY_UP) &&
             !ui_key_held(UI_KEY_RETURN))
             browser_key_state = 0;
-        host_present(framebuffer.pixels);
+        host_present_changed(framebuffer.pixels);
         if (leaving) {
             dir_listing_close(&view.listing);
             return false;

@@ -61,8 +61,10 @@ void dir_listing_open_sorted(DirListing *listing, const char *path) {
         if (!root) entry->path[path_length] = '/';
         memcpy(entry->path + path_length + separator, found->d_name, name_length + 1);
         memcpy(entry->name, found->d_name, name_length + 1);
+        // An entry that cannot be looked at (a dangling link, say) is left
+        // out rather than hiding the rest of the directory.
         struct stat status;
-        if (stat(entry->path, &status) != 0) return dir_listing_fail(listing, dir);
+        if (stat(entry->path, &status) != 0) continue;
         entry->is_dir = S_ISDIR(status.st_mode);
         listing->count++;
     }

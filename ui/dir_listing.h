@@ -16,8 +16,9 @@ struct DirListing {
     int count;
 };
 
-// Any failure (directory unreadable, no memory, a name or path too long, an
-// entry whose status cannot be taken) leaves the listing empty with an empty path.
+// Any failure (directory unreadable, no memory, a name or path too long)
+// leaves the listing empty with an empty path. An entry whose status cannot
+// be taken is left out.
 void dir_listing_open_sorted(DirListing *listing, const char *path);
 void dir_listing_close(DirListing *listing);
 int dir_entry_compare(const DirEntry *a, const DirEntry *b);

@@ -55,6 +55,7 @@ void menu_choose(const char *const *&list, int &sel) {
 } // namespace
 
 void menu_run() {
+    ui_close_seen = false;
     menu_clear_screen();
     // An Escape still held from before must not act.
     menu_key_state = UI_KEY_ESCAPE;
@@ -81,7 +82,13 @@ void menu_run() {
             !ui_key_held(UI_KEY_RETURN))
             menu_key_state = 0;
         if (event == UI_EVENT_QUIT) return;
-        host_present(framebuffer.pixels);
+        // Closed here or inside a screen or the browser: the program ends.
+        if (ui_close_seen) {
+            emulator_running = 0;
+            menu_active = 0;
+            return;
+        }
+        host_present_changed(framebuffer.pixels);
         if (!menu_active) return;
     }
 }

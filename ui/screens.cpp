@@ -38,11 +38,17 @@ const char *config_word(int32_t value, const char *const *words, int count) {
 
 } // namespace
 
+// A close ends the wait at once; the menu then ends the program. The picture
+// is shown again if the window lost it meanwhile.
 void screen_wait_escape() {
     do {
-        ui_poll_event();
+        if (ui_poll_event() == UI_EVENT_CLOSE) return;
+        host_present_if_damaged(framebuffer.pixels);
     } while (!ui_key_held(UI_KEY_ESCAPE));
-    while (ui_poll_event() != UI_EVENT_KEYUP) {
+    for (;;) {
+        const UiEvent event = ui_poll_event();
+        if (event == UI_EVENT_KEYUP || event == UI_EVENT_CLOSE) return;
+        host_present_if_damaged(framebuffer.pixels);
     }
 }
 

@@ -1,4 +1,16 @@
 // MC6847 picture, drawn scanline by scanline into the Framebuffer.
+//
+// Two shortcuts keep the cost down without changing a pixel (the unchanged-
+// rows tests draw every row in full as well and compare the pictures):
+// - a row cache: each Framebuffer row remembers what it was drawn from (the
+//   border colour, or the latch's mode and colour-set bits, the graphics mode,
+//   the text table's version and the row's 32 video bytes), and a row whose
+//   sources are unchanged is not drawn again. Most frames change few rows or
+//   none; a plain renderer would draw all 243 every frame. Anything else that
+//   draws over the Framebuffer calls video_rows_forget.
+// - a text pixel table: the eight finished pixels of every character byte on
+//   every glyph row, for both colour sets, made from the glyph table, so a
+//   text row costs one lookup per cell instead of decoding each glyph bit.
 #pragma once
 #include <cstdint>
 
@@ -46,8 +58,9 @@ void video_draw_border_line(int row);
 void video_draw_active_line(int row);
 void video_draw_text_line(int row, uint8_t css);
 // Text rows draw from a table made from the glyph table; this remakes it if
-// the glyph table changed. The renderer calls it once a frame, so a loaded
-// font shows from the next frame on.
+// the glyph table changed. The font loader calls it at once, so that a new
+// font shows from the next line drawn; the renderer also calls it once a
+// frame, for any other change of the table.
 void video_text_glyphs_check();
 // Changes whenever the table behind text rows is remade.
 extern uint32_t video_text_pixels_version;

@@ -1,6 +1,7 @@
 // The real tarn binary under Xvfb at frame rate NORMAL (the default), showing
-// the test ROM's still text screen: processor use over 10 s, from
-// /proc/<pid>/stat (user + system time of all its threads).
+// the test ROM's still text screen (or a ROM given as the argument), and then
+// with the menu open: processor use over 10 s each, from /proc/<pid>/stat
+// (user + system time of all its threads).
 #include "tests/e2e/e2e_session.h"
 
 #include <chrono>
@@ -28,24 +29,37 @@ double process_cpu_seconds(pid_t pid) {
     return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
+// Processor use of the process over `seconds`, in percent of one core.
+double process_cpu_percent(pid_t pid, int seconds) {
+    double cpu0 = process_cpu_seconds(pid);
+    auto t0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    double cpu = process_cpu_seconds(pid) - cpu0;
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return 100.0 * cpu / wall;
+}
+
 } // namespace
 
-int main() {
+// shell_process_bench [system ROM file]: the test ROM's still text screen by
+// default, or the given ROM (for example the free ROM at READY).
+int main(int argc, char **argv) {
+    const bool own_rom = argc > 1;
     E2eSession s;
     E2eOptions options;
-    options.files = {{"vzrom.v20", e2e_read_file(TARN_E2E_TEST_ROM)}};
-    if (!s.start(options) || !s.wait_for_text(0, "TARN TEST ROM")) {
+    options.files = {{"vzrom.v20", e2e_read_file(own_rom ? argv[1] : TARN_E2E_TEST_ROM)}};
+    if (!s.start(options) || (!own_rom && !s.wait_for_text(0, "TARN TEST ROM"))) {
         fprintf(stderr, "tarn did not start:\n%s\n", s.log().c_str());
         return 1;
     }
+    std::this_thread::sleep_for(std::chrono::seconds(own_rom ? 3 : 1));
+    const char *screen = own_rom ? argv[1] : "text screen";
+    printf("tarn under Xvfb, NORMAL, %s: processor %.2f%% of one core over 10 s\n", screen,
+           process_cpu_percent(s.pid(), 10));
+    s.key_press("Tab");
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    double cpu0 = process_cpu_seconds(s.pid());
-    auto t0 = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(10));
-    double cpu = process_cpu_seconds(s.pid()) - cpu0;
-    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    printf("tarn under Xvfb, NORMAL, text screen: processor %.2f%% of one core over %.1f s\n",
-           100.0 * cpu / wall, wall);
+    printf("tarn under Xvfb, menu open: processor %.2f%% of one core over 10 s\n",
+           process_cpu_percent(s.pid(), 10));
     s.close_window();
     return s.wait_exit() == 0 ? 0 : 1;
 }

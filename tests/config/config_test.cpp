@@ -25,7 +25,7 @@ std::vector<uint8_t> file_bytes(const char *name) {
 void file_put(const char *name, const std::vector<uint8_t> &bytes) {
     FILE *file = std::fopen(name, "wb");
     ASSERT_NE(file, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
 }
 
@@ -80,16 +80,65 @@ TEST_F(ConfigTest, AnExistingFileIsTakenAsItStands) {
     EXPECT_EQ(file_bytes("tarn.cfg"), b); // loading does not rewrite it
 }
 
-TEST_F(ConfigTest, AShortFileFillsOnlyItsLength) {
-    std::vector<uint8_t> b = {1, 0, 0, 0, 0, 0, 0, 0, 1, 0};
-    file_put("tarn.cfg", b);
+// A file cut short sets only the fields it holds completely; the others take
+// their defaults, and one line on standard error says so.
+TEST_F(ConfigTest, AShortFileSetsTheFieldsItHoldsAndDefaultsTheRest) {
+    // A full record of values that differ from every default.
+    std::vector<uint8_t> full(1068, 0);
+    const uint32_t words[] = {1, 0x40630069, 1, 2, 1, 0, 0, 1, 1, 0x8FFF};
+    for (size_t i = 0; i < 10; i++)
+        for (int k = 0; k < 4; k++) full[4 * i + k] = uint8_t(words[i] >> (8 * k));
+    full[40] = full[41] = full[42] = 0;
+    std::memcpy(&full[43], "own.rom", 8);
+    std::memcpy(&full[555], "own.dos", 8);
+    full[1067] = 7;
+
+    struct Case {
+        size_t length;
+        int32_t model, tv_standard, memory_top;
+        uint8_t frame_rate_normal;
+        const char *rom_file;
+        const char *dos_rom_file;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0xFFFF, 1, "vzrom.v20", "vzdos.rom"},
+        {10, 1, 0, 0xFFFF, 1, "vzrom.v20", "vzdos.rom"}, // tv_standard only half there
+        {40, 1, 1, 0x8FFF, 1, "vzrom.v20", "vzdos.rom"},
+        {41, 1, 1, 0x8FFF, 0, "vzrom.v20", "vzdos.rom"},
+        {554, 1, 1, 0x8FFF, 0, "vzrom.v20", "vzdos.rom"}, // one byte short of the name
+        {555, 1, 1, 0x8FFF, 0, "own.rom", "vzdos.rom"},
+        {1067, 1, 1, 0x8FFF, 0, "own.rom", "own.dos"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.length);
+        std::memset(&config, 0x5A, sizeof config); // nothing of this may remain
+        file_put("tarn.cfg", std::vector<uint8_t>(full.begin(), full.begin() + c.length));
+        testing::internal::CaptureStderr();
+        config_load();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, "tarn.cfg: only " + std::to_string(c.length) +
+                            " of 1068 bytes; the missing settings take their defaults\n");
+        EXPECT_EQ(config.model, c.model);
+        EXPECT_EQ(config.tv_standard, c.tv_standard);
+        EXPECT_EQ(config.memory_top, c.memory_top);
+        EXPECT_EQ(config.frame_rate_normal, c.frame_rate_normal);
+        EXPECT_STREQ(config.rom_file, c.rom_file);
+        EXPECT_STREQ(config.dos_rom_file, c.dos_rom_file);
+        EXPECT_EQ(config.extended_gfx, c.length >= 16 ? 2 : 1);
+        EXPECT_EQ(config.dos_rom_enabled, c.length >= 24 ? 0 : 1);
+        EXPECT_EQ(config.cpu_mhz, c.length >= 8 ? std::bit_cast<float>(0x40630069u) : 0.0f);
+        EXPECT_EQ(config.rom_file[100], 0); // the rest of the name fields is clear
+        EXPECT_EQ(config.reserved, 0);
+        EXPECT_EQ(file_bytes("tarn.cfg").size(), c.length); // the file is left alone
+    }
+
+    // The whole record loads byte for byte, without a word.
+    std::memset(&config, 0x5A, sizeof config);
+    file_put("tarn.cfg", full);
+    testing::internal::CaptureStderr();
     config_load();
-    EXPECT_EQ(config.model, 1);
-    EXPECT_EQ(config.tv_standard, 1); // bytes 8-9 of the field's four
-    EXPECT_EQ(config.extended_gfx, 0);
-    EXPECT_EQ(config.memory_top, 0);
-    EXPECT_EQ(config.rom_file[0], 0);
-    EXPECT_EQ(file_bytes("tarn.cfg").size(), 10u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(std::memcmp(&config, full.data(), 1068), 0);
 }
 
 TEST_F(ConfigTest, ALongerFileLoadsTheRecordOnly) {

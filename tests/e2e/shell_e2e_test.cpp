@@ -65,6 +65,29 @@ std::vector<uint8_t> square_wave_wav(uint32_t half_period_samples) {
     return wav;
 }
 
+// A machine-code snapshot at 0x8000 that toggles the cassette output (latch
+// bit 1) every 450 cycles or so, with interrupts off: a steady stream of
+// short wave shapes while F2 records.
+std::vector<uint8_t> cassette_toggle_snapshot() {
+    std::vector<uint8_t> file(24, 0);
+    file[21] = 0xF1;
+    file[23] = 0x80;
+    const std::vector<uint8_t> code = {
+        0xF3,             // 8000 di
+        0x3E, 0x02,       // 8001 ld a, 2
+        0x32, 0x00, 0x68, // 8003 ld (0x6800), a
+        0x06, 0x20,       // 8006 ld b, 32
+        0x10, 0xFE,       // 8008 djnz 8008
+        0xAF,             // 800A xor a
+        0x32, 0x00, 0x68, // 800B ld (0x6800), a
+        0x06, 0x20,       // 800E ld b, 32
+        0x10, 0xFE,       // 8010 djnz 8010
+        0x18, 0xED,       // 8012 jr 8001
+    };
+    file.insert(file.end(), code.begin(), code.end());
+    return file;
+}
+
 } // namespace
 
 TEST(ShellEndToEnd, WindowIsTitledTarnAndShowsTheRom) {
@@ -236,4 +259,50 @@ TEST(ShellEndToEnd, SpeakerToneReachesTheSoundDevice) {
     double per_second = level_changes_per_second(s.read("audio.raw"), 2.0);
     EXPECT_GT(per_second, 1800);
     EXPECT_LT(per_second, 2100);
+}
+
+// However the program ends while F2 records (window closed, QUIT, Ctrl-C,
+// SIGTERM), the WAV header holds the true sizes: a standard reader finds
+// every sample in the file.
+TEST(ShellEndToEnd, EndingWhileRecordingLeavesAWavWithItsTrueLength) {
+    struct Case {
+        const char *way;
+        int status;
+    };
+    const Case cases[] = {
+        {"close", 0}, {"quit", 0}, {"sigint", 128 + SIGINT}, {"sigterm", 128 + SIGTERM}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.way);
+        E2eOptions options = rom_options();
+        options.files.push_back({"prog.vz", cassette_toggle_snapshot()});
+        options.args = {"-f", "prog.vz", "-c", "tape"};
+        E2eSession s;
+        ASSERT_TRUE(s.start(options)) << s.log();
+        ASSERT_TRUE(s.key_press("F2"));
+        sleep_ms(1000);
+        const std::string way = c.way;
+        if (way == "close") {
+            ASSERT_TRUE(s.close_window());
+        } else if (way == "quit") {
+            // Tab, five times Down to QUIT, Return.
+            ASSERT_TRUE(s.key_press("Tab"));
+            for (int i = 0; i < 5; i++) ASSERT_TRUE(s.key_press("Down"));
+            ASSERT_TRUE(s.key_press("Return"));
+        } else {
+            ASSERT_TRUE(s.send_signal(way == "sigint" ? SIGINT : SIGTERM));
+        }
+        ASSERT_EQ(s.wait_exit(), c.status) << s.log();
+        const size_t size = s.read("tape.wav").size();
+        ASSERT_GT(size, 44u + 10000u); // some 50000 bytes a second
+        std::vector<uint8_t> out;
+        ASSERT_EQ(s.run({"python3", "-c",
+                         "import sys, wave\n"
+                         "w = wave.open(sys.argv[1], 'rb')\n"
+                         "print(w.getnframes(), w.getframerate(), w.getsampwidth(), "
+                         "w.getnchannels())",
+                         s.directory() + "/tape.wav"},
+                        &out),
+                  0);
+        EXPECT_EQ(std::string(out.begin(), out.end()), std::to_string(size - 44) + " 22050 1 1\n");
+    }
 }

@@ -189,6 +189,43 @@ TEST_F(LatchPortsTest, CassetteOutputBitsRecordShapesThatFollowTheSignal) {
     for (int i = 45; i < 84; i++) ASSERT_EQ(tail[i], 128) << i;
 }
 
+// Ports 0x10-0x1F reach the disk controller: reads at offset port - 0x10
+// (0x11 the data, 0x12 the status, 0x13 write protection), writes only at
+// 0x10 (its latch, here selecting a drive).
+TEST_F(LatchPortsTest, DiskPortsReachTheController) {
+    struct ReadCase {
+        uint8_t port;
+        int selected_drive;
+        uint8_t expected;
+    };
+    const ReadCase reads[] = {
+        {0x11, -1, 0x5A}, // the shift register's top byte
+        {0x12, -1, 0x21}, // the status as it stands
+        {0x12, 0, 0xA1},  // a selected drive reads ready
+        {0x13, 1, 0x80},  // drive 1 write-protected
+        {0x13, -1, 0xFF}, {0x10, -1, 0xFF}, {0x1F, -1, 0xFF},
+    };
+    for (const ReadCase &c : reads) {
+        const DiskController saved = disk_controller;
+        disk_controller.selected_drive = c.selected_drive;
+        disk_controller.status = 0x21;
+        disk_controller.bit_counter = 8;
+        disk_controller.shift_register = 0x5A00;
+        disk_controller.write_protect[1] = 0x80;
+        EXPECT_EQ(port_in(c.port), c.expected) << std::hex << "port " << int(c.port);
+        disk_controller = saved;
+    }
+    const DiskController saved = disk_controller;
+    disk_controller.selected_drive = -1;
+    port_out(0x10, 0x10); // select drive 0
+    EXPECT_EQ(disk_controller.selected_drive, 0);
+    port_out(0x10, 0x00); // and none
+    EXPECT_EQ(disk_controller.selected_drive, -1);
+    port_out(0x11, 0x10); // ignored
+    EXPECT_EQ(disk_controller.selected_drive, -1);
+    disk_controller = saved;
+}
+
 TEST_F(LatchPortsTest, IgnoredDiskPortsChangeNothing) {
     DiskController before = disk_controller;
     for (uint8_t port = 0x11; port < 0x20; port++) port_out(port, 0xFF);

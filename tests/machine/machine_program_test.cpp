@@ -83,6 +83,37 @@ TEST_F(MachineProgramTest, FrameInterruptComesOncePerVideoFrame) {
     }
 }
 
+// The interrupt's push is an ordinary write wherever the stack lies: with
+// the stack in video memory or over the German register the interrupts
+// still come once a video frame, and a program that logs the
+// field-sync bit sees it rise again every frame.
+// DI; LD SP,nn; IM 1; EI; loop: LD A,(0x68FF); LD (HL),A; INC HL; JR loop;
+// at 0x38: EI; RETI.
+TEST_F(MachineProgramTest, InterruptPushAnywhereKeepsTheFieldSync) {
+    struct StackCase {
+        uint16_t sp;
+        uint8_t extended_gfx;
+    };
+    const StackCase cases[] = {{0x9000, 1}, {0x7010, 1}, {0x7010, 0}, {0x783D, 2}};
+    for (const StackCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << "sp " << std::hex << c.sp);
+        machine_state_clear();
+        machine_start(0, 0);
+        config.extended_gfx = c.extended_gfx;
+        program_put(0x0000, {0xF3, 0x31, uint8_t(c.sp), uint8_t(c.sp >> 8), 0xED, 0x56, 0xFB, 0x21,
+                             0x00, 0x80, 0x3A, 0xFF, 0x68, 0x77, 0x23, 0x18, 0xF9});
+        program_put(0x0038, {0xFB, 0xED, 0x4D});
+        std::vector<long long> times = interrupt_times(8);
+        ASSERT_GE(times.size(), 7u);
+        EXPECT_NEAR(double(times.back() - times.front()) / double(times.size() - 1), 71136.0, 2.0);
+        // The log: bit 7 goes from 1 to 0 once a video frame.
+        int rises = 0;
+        for (uint16_t a = 0x8001; a < cpu.hl; a++)
+            rises += (main_memory.bytes[a - 1] & 0x80) == 0 && (main_memory.bytes[a] & 0x80) != 0;
+        EXPECT_GE(rises, 7);
+    }
+}
+
 TEST_F(MachineProgramTest, VideoFramePeriodsOfVz200PalAndVz300Ntsc) {
     machine_start(0, 0);
     interrupt_loop_program();

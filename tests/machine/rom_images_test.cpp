@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "media/images.h"
+#include "shell/framebuffer.h"
 #include "tests/machine/machine_state.h"
 
 namespace {
@@ -172,6 +173,36 @@ TEST_F(RomImagesTest, FontLoadReplacesOnlyItsLength) {
     font_load("fonts");
     font_load("missing.fnt");
     EXPECT_EQ(glyph_table.bytes[0], pattern(0, 15));
+    glyph_table = saved;
+}
+
+// A font loaded while the beam is halfway down the text shows from the next
+// line drawn, not only from the next frame.
+TEST_F(RomImagesTest, AFontShowsFromTheNextLineDrawn) {
+    const GlyphTable saved = glyph_table;
+    glyph_table = glyph_table_builtin;
+    std::memset(main_memory.bytes + 0x7000, 0x01, 512); // "A" in every cell
+    output_latch = 0;                                   // text
+    video_rows_forget();
+    for (scanline = 0; scanline < video_timing.lines_per_frame; ++scanline) video_render_line();
+    FILE *file = std::fopen("solid.fnt", "wb");
+    ASSERT_NE(file, nullptr);
+    for (int i = 0; i < 960; i++) std::fputc(0xFF, file); // every dot set
+    std::fclose(file);
+
+    const int first_active_line = 13 + 25 + 25; // VZ200 PAL
+    const int half = first_active_line + 96;    // the first glyph row of text row 8
+    // The old font leaves that row blank (dark green).
+    EXPECT_EQ(framebuffer.pixels[(25 + 96) * FRAMEBUFFER_WIDTH + 100], COLOUR_DARK_GREEN);
+    font_load("solid.fnt");
+    for (scanline = half; scanline < first_active_line + 192; ++scanline) video_render_line();
+    scanline = 0;
+    for (int row : {25 + 96, 25 + 150, 25 + 191})
+        for (int x = 32; x < 288; x++)
+            ASSERT_EQ(framebuffer.pixels[row * FRAMEBUFFER_WIDTH + x], COLOUR_GREEN)
+                << "row " << row << " x " << x;
+    // The lines the beam had passed keep the old font until the next frame.
+    EXPECT_EQ(framebuffer.pixels[(25 + 95) * FRAMEBUFFER_WIDTH + 100], COLOUR_DARK_GREEN);
     glyph_table = saved;
 }
 

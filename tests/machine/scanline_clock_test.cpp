@@ -215,28 +215,42 @@ TEST_F(ScanlineClockTest, BatchedSamplesMatchSamplingAfterEveryInstruction) {
 // next call made full each time) against the lazy hook with its batches, on
 // the same instructions: random costs, latch writes (mode, colour set,
 // speaker), video writes with snow, graphics register writes, field-sync
-// reads.
+// reads, and the frame interrupt's push wherever the stack lies. Both must
+// also keep the scanline of a plain count of every instruction's cycles.
 struct ClockRun {
     std::vector<uint8_t> pixels;
     std::vector<uint8_t> samples;
     std::vector<int> interrupts; // instruction numbers
     std::vector<uint8_t> keyboard_reads;
+    int scanline_mismatches = 0;
 };
 
-ClockRun clock_run(bool every_call_full) {
+// Where the interrupt pushes its return address, and the board fitted.
+struct ClockStack {
+    const char *name;
+    uint16_t sp;
+    uint8_t extended_gfx;
+};
+
+ClockRun clock_run(bool every_call_full, const ClockStack &stack) {
     machine_state_clear();
     config.effects = 1;
-    config.extended_gfx = 1; // the graphics register's modes and banks too
+    config.extended_gfx = stack.extended_gfx; // the graphics register's modes and banks too
     std::memset(framebuffer.pixels, 0, sizeof framebuffer.pixels);
     video_rows_forget();
     ClockRun run;
     TestRandom next{777};
     cpu.run_state = CPU_IFF1 | CPU_IM1;
-    cpu.sp = 0xF000;
+    cpu.sp = stack.sp;
+    // The pushed return address: any byte values, so that a push into the
+    // latch or the German register changes what it can.
+    cpu.pc = static_cast<uint16_t>(0x4000 | next(0x4000));
     int instruction = 0;
+    int model_cycles = 0, model_scanline = 0;
     for (int frame = 0; frame < 3; frame++) {
         while (cpu.cycles_left >= 0) {
-            cpu.cycles_left -= 4 + static_cast<int>(next(20));
+            const int cycles = 4 + static_cast<int>(next(20));
+            cpu.cycles_left -= cycles;
             switch (next(12)) {
             case 0: latch_write(static_cast<uint8_t>(next(256) & 0x39)); break;
             case 1:
@@ -246,15 +260,24 @@ ClockRun clock_run(bool every_call_full) {
                 break;
             case 3: run.keyboard_reads.push_back(mem_read(0x68FF)); break;
             case 4:
-                if (next(4) == 0) port_out(0x20, static_cast<uint8_t>(next(256)));
+                if (next(4) == 0)
+                    port_out(stack.extended_gfx == 2 ? 0xDE : 0x20,
+                             static_cast<uint8_t>(next(256)));
                 break;
             default: break;
             }
             if (every_call_full) clock_resync();
             cpu_budget_hook(&cpu);
+            model_cycles += cycles;
+            while (model_cycles > 228) {
+                model_scanline = (model_scanline + 1) % 312;
+                model_cycles -= 228;
+            }
+            run.scanline_mismatches += clock_scanline_now() != model_scanline;
             if (cpu.pc == 0x0038) {
                 run.interrupts.push_back(instruction);
-                cpu.pc = 0;
+                cpu.pc = static_cast<uint16_t>(0x4000 | next(0x4000));
+                cpu.sp = stack.sp; // the handler returns
                 cpu.run_state |= CPU_IFF1;
             }
             instruction++;
@@ -267,22 +290,35 @@ ClockRun clock_run(bool every_call_full) {
 }
 
 TEST_F(ScanlineClockTest, BatchesShowAndSoundAsWorkOnEveryCall) {
-    const ClockRun lazy = clock_run(false);
-    const ClockRun full = clock_run(true);
-    ASSERT_EQ(full.interrupts.size(), 3u);
-    EXPECT_EQ(lazy.interrupts, full.interrupts);
-    EXPECT_EQ(lazy.keyboard_reads, full.keyboard_reads);
-    EXPECT_EQ(lazy.samples.size(), full.samples.size());
-    EXPECT_TRUE(lazy.samples == full.samples);
-    // Both field-sync states were read, so the reads tell something.
-    int synced = 0;
-    for (uint8_t v : full.keyboard_reads) synced += (v & 0x80) ? 0 : 1;
-    EXPECT_GT(synced, 0);
-    EXPECT_LT(synced, static_cast<int>(full.keyboard_reads.size()));
-    ASSERT_EQ(lazy.pixels.size(), full.pixels.size());
-    size_t differing = 0;
-    for (size_t i = 0; i < full.pixels.size(); i++) differing += lazy.pixels[i] != full.pixels[i];
-    EXPECT_EQ(differing, 0u);
+    const ClockStack stacks[] = {
+        {"stack in RAM", 0xF000, 1},
+        {"stack in video RAM", 0x7010, 1},
+        {"stack in video RAM, no board", 0x7402, 0},
+        {"stack in the latch area", 0x6902, 1},
+        {"stack over the German register", 0x783D, 2},
+    };
+    for (const ClockStack &stack : stacks) {
+        SCOPED_TRACE(stack.name);
+        const ClockRun lazy = clock_run(false, stack);
+        const ClockRun full = clock_run(true, stack);
+        ASSERT_EQ(full.interrupts.size(), 3u);
+        EXPECT_EQ(lazy.interrupts, full.interrupts);
+        EXPECT_EQ(lazy.scanline_mismatches, 0);
+        EXPECT_EQ(full.scanline_mismatches, 0);
+        EXPECT_EQ(lazy.keyboard_reads, full.keyboard_reads);
+        EXPECT_EQ(lazy.samples.size(), full.samples.size());
+        EXPECT_TRUE(lazy.samples == full.samples);
+        // Both field-sync states were read, so the reads tell something.
+        int synced = 0;
+        for (uint8_t v : full.keyboard_reads) synced += (v & 0x80) ? 0 : 1;
+        EXPECT_GT(synced, 0);
+        EXPECT_LT(synced, static_cast<int>(full.keyboard_reads.size()));
+        ASSERT_EQ(lazy.pixels.size(), full.pixels.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < full.pixels.size(); i++)
+            differing += lazy.pixels[i] != full.pixels[i];
+        EXPECT_EQ(differing, 0u);
+    }
 }
 
 TEST_F(ScanlineClockTest, TrapHookLeavesTheMachineAlone) {

@@ -2,10 +2,13 @@
 #include "machine/memory.h"
 #include "machine/reset.h"
 #include "media/snapshot.h"
+#include "shell/framebuffer.h"
+#include "tests/machine/machine_state.h"
 #include "tests/media/scratch_dir.h"
 
 #include <cstring>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -129,6 +132,48 @@ TEST_F(Snapshot, CommandLineLoadOfMissingFileExitsWithStatus1) {
     file_write("ok.vz", snapshot(0xF1, 0x8000, {0}));
     snapshot_load("ok.vz");
     EXPECT_EQ(cpu.pc, 0x8000);
+}
+
+// One frame of every scanline, as the clock draws them; the shown rows.
+std::vector<uint8_t> picture_rendered() {
+    video_rows_forget();
+    for (scanline = 0; scanline < video_timing.lines_per_frame; ++scanline) video_render_line();
+    scanline = 0;
+    return std::vector<uint8_t>(framebuffer.pixels,
+                                framebuffer.pixels + FRAMEBUFFER_WIDTH * FRAMEBUFFER_SHOWN_ROWS);
+}
+
+// A snapshot that covers video memory puts its bytes where the processor and
+// the picture read them under each extended-graphics setting: the processor
+// reads them back and the picture is the one the same bytes written by the
+// processor give.
+TEST_F(Snapshot, VideoBytesShowUnderEveryExtendedGraphicsSetting) {
+    std::vector<uint8_t> body(0x200);
+    for (size_t i = 0; i < body.size(); i++) body[i] = static_cast<uint8_t>(i * 7 + 1);
+    file_write("screen.vz", snapshot(0x00, 0x7000, body));
+    for (int32_t gfx : {0, 1, 2}) {
+        SCOPED_TRACE(gfx);
+        machine_state_clear();
+        config.extended_gfx = gfx;
+        ext_gfx_register = 8; // as after a reset: mode 2, bank 0
+        const std::vector<uint8_t> blank = picture_rendered();
+        // The processor's own writes of the same bytes give the reference.
+        for (size_t i = 0; i < body.size(); i++)
+            mem_write(static_cast<uint16_t>(0x7000 + i), body[i]);
+        const std::vector<uint8_t> expected = picture_rendered();
+        ASSERT_NE(expected, blank);
+
+        machine_state_clear();
+        config.extended_gfx = gfx;
+        ext_gfx_register = 8;
+        ASSERT_EQ(snapshot_load_file("screen.vz"), 0);
+        for (size_t i = 0; i < body.size(); i++) {
+            ASSERT_EQ(mem_read(static_cast<uint16_t>(0x7000 + i)), body[i]) << i;
+            ASSERT_EQ(main_memory.bytes[0x7000 + i], body[i]) << i;
+        }
+        EXPECT_EQ(redraw_countdown, 2);
+        EXPECT_TRUE(picture_rendered() == expected);
+    }
 }
 
 } // namespace

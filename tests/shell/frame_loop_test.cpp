@@ -8,6 +8,7 @@
 #include "shell/host.h"
 #include "shell/shell_state.h"
 #include "shell/sound_ring.h"
+#include "ui/ui_input.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -135,6 +136,99 @@ TEST_F(FrameLoop, PresentsTheFrameOfAVideoWriteAndTheNextOnly) {
     EXPECT_EQ(redraw_countdown, 0);
     EXPECT_EQ(framebuffer.pixels[28 * FRAMEBUFFER_WIDTH + 44], COLOUR_GREEN);
     EXPECT_EQ(window_pixel(44, 28), 0x004000u);
+}
+
+// Paints the window behind the host's back, so that a later present shows.
+void window_paint_red() {
+    SDL_Renderer *renderer = SDL_GetRenderer(SDL_GetWindowFromID(1));
+    SDL_SetRenderDrawColor(renderer, 255, 0, 0, 255);
+    SDL_RenderClear(renderer);
+}
+
+void window_event_push(uint8_t window_event) {
+    SDL_Event event = {};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = window_event;
+    event.window.windowID = 1;
+    SDL_PushEvent(&event);
+}
+
+// A frame whose picture is the one in the window is not presented again; a
+// changed picture is, and so is any picture once the window was exposed or
+// resized.
+TEST_F(FrameLoop, PresentsOnlyAChangedPictureOrOneTheWindowLost) {
+    menu_active = 0;
+    config.memory_top = 0x8FFF;
+    config.frame_rate_normal = 0;
+    machine_reset();
+    memset(main_memory.bytes + 0x7000, 0x20, 512);
+    for (int i = 0; i < 3; i++) frame_step();
+    ASSERT_EQ(redraw_countdown, 0);
+    ASSERT_EQ(window_pixel(36, 28), 0x004000u);
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+
+    window_paint_red();
+    mem_write(0x7000, 0x20); // the same space again: the picture stays
+    frame_step();
+    frame_step();
+    EXPECT_EQ(redraw_countdown, 0);
+    EXPECT_EQ(window_pixel(36, 28), 0xFF0000u);
+
+    for (uint8_t window_event : {SDL_WINDOWEVENT_EXPOSED, SDL_WINDOWEVENT_SIZE_CHANGED}) {
+        window_paint_red();
+        window_event_push(window_event);
+        frame_step();
+        EXPECT_EQ(window_pixel(36, 28), 0x004000u) << int(window_event);
+        window_paint_red();
+        frame_step(); // shown once: the next frame leaves the window alone
+        EXPECT_EQ(window_pixel(36, 28), 0xFF0000u) << int(window_event);
+    }
+
+    mem_write(0x7000, 0x01); // "A": a changed picture
+    frame_step();
+    EXPECT_EQ(window_pixel(36, 28), 0x00FF00u);
+}
+
+// A menu that sees nothing held on its first pass and Escape on the next.
+int menu_passes;
+bool escape_on_second_pass(int scancode) {
+    return scancode == UI_KEY_ESCAPE && menu_passes >= 2;
+}
+UiEvent count_menu_pass() {
+    menu_passes++;
+    return UI_EVENT_NONE;
+}
+const UiInputSource escape_source = {escape_on_second_pass, count_menu_pass};
+
+// After the menu the countdown is 2, the frame presents and leaves 1, so the
+// next frame (the emulated screen again) is presented too, and the one
+// after it is not.
+TEST_F(FrameLoop, AfterTheMenuThisFrameAndTheNextArePresented) {
+    config.memory_top = 0x8FFF;
+    config.frame_rate_normal = 0;
+    machine_reset();
+    memset(main_memory.bytes + 0x7000, 0x20, 512);
+    for (int i = 0; i < 3; i++) frame_step();
+    ASSERT_EQ(redraw_countdown, 0);
+    ASSERT_EQ(window_pixel(0, 0), 0x000000u); // the black border
+
+    menu_passes = 0;
+    ui_input_set_source(&escape_source);
+    menu_active = 1;
+    frame_step();
+    ui_input_set_source(nullptr);
+    EXPECT_EQ(menu_passes, 2);
+    EXPECT_EQ(menu_active, 0);
+    EXPECT_EQ(redraw_countdown, 1);
+    EXPECT_EQ(window_pixel(0, 0), 0x004000u); // the menu's cleared screen
+
+    frame_step();
+    EXPECT_EQ(redraw_countdown, 0);
+    EXPECT_EQ(window_pixel(0, 0), 0x000000u); // the emulated screen again
+    window_paint_red();
+    frame_step();
+    EXPECT_EQ(window_pixel(0, 0), 0xFF0000u); // not presented
 }
 
 TEST_F(FrameLoop, PresentConvertsRowsThroughThePalette) {

@@ -7,6 +7,7 @@
 #include "machine/memory.h"
 #include "shell/framebuffer.h"
 #include "shell/launch_options.h"
+#include "shell/quit.h"
 #include "shell/shell_state.h"
 
 #include <gtest/gtest.h>
@@ -24,13 +25,16 @@ class HeadlessTest : public ::testing::Test {
     void SetUp() override {
         saved = launch_options;
         launch_options = LaunchOptions{};
-        headless_run.signal_number = 0;
+        quit_signal = 0;
         output_latch = 0;
         config.extended_gfx = 0;
         memset(main_memory.bytes + 0x7000, 0x20, 512);
         emulator_running = 1;
     }
-    void TearDown() override { launch_options = saved; }
+    void TearDown() override {
+        launch_options = saved;
+        quit_signal = 0;
+    }
 
     // Runs frames until the loop is told to stop, at most limit; how many ran.
     // show_at: the frame at whose end "OK" appears on the screen (0: never).
@@ -99,7 +103,7 @@ TEST_F(HeadlessTest, ASignalEndsTheRunAfterTheFrame) {
     headless_start();
     headless_frame_end();
     EXPECT_EQ(emulator_running, 1);
-    headless_run.signal_number = SIGTERM;
+    quit_signal = SIGTERM;
     headless_frame_end();
     EXPECT_EQ(emulator_running, 0);
     EXPECT_EQ(headless_finish(), 128 + SIGTERM);

@@ -159,25 +159,31 @@ TEST_F(BrowserTest, DownOnTheLastEntryOfAShortListDoesNothing) {
     EXPECT_EQ(screen_row_trimmed(capture(0), 5), "ONLY");
 }
 
-TEST_F(BrowserTest, AnEntryWhoseStatusFailsHidesTheWholeListing) {
+// An entry whose status cannot be taken (a dangling link) is left out; the
+// rest of the directory lists as usual.
+TEST_F(BrowserTest, AnEntryWhoseStatusFailsIsLeftOut) {
     write_file("GOOD", {0});
+    write_file("ALSO", {0});
     ASSERT_EQ(symlink("nowhere", "LINK"), 0); // stat follows it and fails
+    ASSERT_EQ(symlink("GOOD", "TO-GOOD"), 0); // a sound link is listed
     DirListing listing = {};
     dir_listing_open_sorted(&listing, ".");
-    EXPECT_EQ(listing.count, 0);
-    EXPECT_EQ(listing.entries, nullptr);
-    EXPECT_STREQ(listing.path, "");
+    ASSERT_EQ(listing.count, 5);
+    EXPECT_STREQ(listing.path, ".");
+    const char *names[] = {".", "..", "ALSO", "GOOD", "TO-GOOD"};
+    for (int i = 0; i < 5; i++) EXPECT_STREQ(listing.entries[i].name, names[i]) << i;
+    dir_listing_close(&listing);
 
     script_capture();
-    script_press(DOWN);
-    script_press(RETURN); // nothing to choose
-    script_press(ESCAPE);
+    script_press(DOWN, 3);
+    script_press(RETURN);
     const Choice choice = run_browser();
-    EXPECT_FALSE(choice.picked);
-    EXPECT_EQ(script_overrun, 0);
-    for (int row = 3; row <= 18; row++) EXPECT_EQ(screen_row_trimmed(capture(0), row), "");
-    EXPECT_EQ(screen_row_trimmed(capture(0), 19), "");
-    EXPECT_EQ(screen_row_highlight(capture(0), 19), std::string(40, '#'));
+    EXPECT_TRUE(choice.picked);
+    EXPECT_EQ(choice.name, "GOOD");
+    EXPECT_EQ(screen_row_trimmed(capture(0), 5), "ALSO");
+    EXPECT_EQ(screen_row_trimmed(capture(0), 7), "TO-GOOD");
+    EXPECT_EQ(screen_row_trimmed(capture(0), 8), "");
+    EXPECT_EQ(screen_row_trimmed(capture(0), 19), ".");
 }
 
 TEST_F(BrowserTest, ADirectoryWhoseEntriesWouldHaveOverlongPathsListsAsEmpty) {

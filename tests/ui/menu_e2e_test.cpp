@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <thread>
 #include <vector>
@@ -133,6 +134,43 @@ TEST(MenuEndToEnd, ChoosesAModelSavesItAndLoadsASnapshot) {
 
     s.close_window();
     EXPECT_EQ(s.wait_exit(), 0);
+}
+
+// The window's close button, or Ctrl-C, while the menu, the browser or an
+// information screen is open ends the program as it does elsewhere.
+TEST(MenuEndToEnd, ACloseInTheMenuBrowserOrAScreenEndsTheProgram) {
+    struct Case {
+        const char *name;
+        std::vector<std::string> keys; // after Tab
+        uint8_t corner;                // the top left pixel once it is open
+        bool signal;
+        int status;
+    };
+    const Case cases[] = {
+        {"menu", {}, DARK_GREEN, false, 0},
+        {"browser", {"Return", "Return"}, GREEN, false, 0},
+        {"about", {"Down", "Down", "Down", "Return", "Return"}, GREEN, false, 0},
+        {"menu, Ctrl-C", {}, DARK_GREEN, true, 128 + SIGINT},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        E2eSession s;
+        E2eOptions options;
+        options.files = {{"vzrom.v20", e2e_read_file(TARN_E2E_TEST_ROM)}};
+        ASSERT_TRUE(s.start(options)) << s.log();
+        ASSERT_TRUE(s.wait_for_text(0, "TARN TEST ROM")) << s.last_text().dump() << s.log();
+        ASSERT_TRUE(press_until(s, "Tab", 3, "FILE")) << s.log();
+        for (const std::string &key : c.keys) ASSERT_TRUE(s.key_press(key));
+        ASSERT_TRUE(s.wait_for([&](const E2eScreen &screen, const E2eText &) {
+            return screen.width == 320 && screen.at(0, 0) == c.corner &&
+                   (c.corner == DARK_GREEN || !shows(screen, 13, 3, "FILE", DARK_GREEN, GREEN));
+        }));
+        if (c.signal)
+            ASSERT_TRUE(s.send_signal(SIGINT));
+        else
+            ASSERT_TRUE(s.close_window());
+        EXPECT_EQ(s.wait_exit(10000), c.status) << s.log();
+    }
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 #include "machine/latch_ports.h"
 #include "machine/memory.h"
 #include "machine/scanline_clock.h"
+#include "shell/quit.h"
 #include "shell/sound_ring.h"
 #include "ui/menu_text.h"
 #include "ui_fixture.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -300,6 +302,40 @@ TEST_F(MenuTest, AQuitRequestReturnsAtOnceAndTheNextCallStartsAfresh) {
     menu_run();
     EXPECT_EQ(screen_row_trimmed(capture(0), 3), padded(13, "FILE"));
     EXPECT_EQ(highlighted_rows(capture(0)), std::vector<int>{3});
+}
+
+// A close (the window closed, or a signal) in the menu, a submenu, the
+// browser or an information screen leaves them all and ends the program.
+TEST_F(MenuTest, ACloseAnywhereLeavesTheMenuAndEndsTheProgram) {
+    struct Case {
+        std::vector<std::string> walk;
+        bool signal;
+    };
+    const Case cases[] = {
+        {{}, false},
+        {{"OPTIONS"}, false},
+        {{"FILE", "LOAD VZ"}, false},
+        {{"HELP", "ABOUT"}, false},
+        {{"OPTIONS", "DISPLAY CONFIG"}, false},
+        {{"OPTIONS"}, true},
+    };
+    for (const Case &c : cases) {
+        const std::string name = c.walk.empty() ? "top" : c.walk.back();
+        SCOPED_TRACE(name + (c.signal ? ", signal" : ""));
+        script_begin();
+        menu_active = 1;
+        emulator_running = 1;
+        script_walk(c.walk);
+        if (!c.signal) script_event(UI_EVENT_CLOSE);
+        script_idle(); // must not be reached
+        if (c.signal) quit_signal = SIGINT;
+        menu_run();
+        quit_signal = 0;
+        EXPECT_EQ(menu_active, 0);
+        EXPECT_EQ(emulator_running, 0);
+        EXPECT_EQ(script_remaining(), c.signal ? static_cast<int>(script.size()) : 1);
+        EXPECT_EQ(script_overrun, 0);
+    }
 }
 
 TEST_F(MenuTest, ClosedMenuReturnsAfterClearing) {
