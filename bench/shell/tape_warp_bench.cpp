@@ -40,11 +40,14 @@ std::string screen() {
     return s;
 }
 
+long frames_run;
+
 // Frames until cond holds; false after max_frames.
 bool run_until(const std::function<bool()> &cond, long max_frames) {
     for (long i = 0; i < max_frames; i++) {
         if (cond()) return true;
         frame_step();
+        frames_run++;
     }
     return cond();
 }
@@ -88,19 +91,24 @@ int main(int argc, char **argv) {
     cassette_set_file("tape_warp_bench.wav");
     cassette_record();
     auto t0 = Clock::now();
+    frames_run = 0;
     type("CSAVE \"W\"\n");
     if (!run_until([] { return ready_after("CSAVE \"W\""); }, 500000)) return 2;
     cassette_stop();
-    printf("CSAVE with tape warp: %.1f s\n", seconds_since(t0));
+    printf("CSAVE with tape warp: %.1f s (%.1f s of emulated time)\n", seconds_since(t0),
+           frames_run / 50.0);
 
     for (int warp = 1; warp >= 0; warp--) {
         launch_options.tape_warp = uint8_t(warp);
         type("NEW\n");
+        type("CLS\n");
         type("CLOAD\n");
         t0 = Clock::now();
+        frames_run = 0;
         cassette_play();
         if (!run_until([] { return ready_after("FOUND W"); }, 500000)) return 3;
-        printf("CLOAD %s tape warp: %.1f s\n", warp ? "with" : "without", seconds_since(t0));
+        printf("CLOAD %s tape warp: %.1f s (%.1f s of emulated time)\n", warp ? "with" : "without",
+               seconds_since(t0), frames_run / 50.0);
         cassette_stop();
     }
     remove("tape_warp_bench.bas");

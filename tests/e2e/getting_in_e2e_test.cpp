@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -45,11 +46,12 @@ bool screen_has(E2eSession &s, const std::string &text, int timeout_ms = 60000) 
 
 // LD A,21h; LD (71FFh),A; JR $ as a machine-code snapshot at 0x8000.
 std::vector<uint8_t> marker_snapshot() {
-    std::vector<uint8_t> bytes = {'V', 'Z', 'F', '0'};
-    const char name[17] = "MARK";
-    bytes.insert(bytes.end(), name, name + 17);
-    const uint8_t rest[] = {0xF1, 0x00, 0x80, 0x3E, 0x21, 0x32, 0xFF, 0x71, 0x18, 0xFE};
-    bytes.insert(bytes.end(), rest, rest + sizeof rest);
+    static const uint8_t code[] = {0x3E, 0x21, 0x32, 0xFF, 0x71, 0x18, 0xFE};
+    std::vector<uint8_t> bytes(24 + sizeof code, 0);
+    std::memcpy(bytes.data(), "VZF0MARK", 8); // the magic, then the name
+    bytes[21] = 0xF1;                         // machine code at 0x8000
+    bytes[23] = 0x80;
+    std::memcpy(bytes.data() + 24, code, sizeof code);
     return bytes;
 }
 

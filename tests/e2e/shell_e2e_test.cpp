@@ -217,7 +217,8 @@ TEST(ShellEndToEnd, MissingSnapshotEndsWithStatusOne) {
 TEST(ShellEndToEnd, F1PlaysTheCassetteFileOfTheCommandLineAndF3StopsIt) {
     E2eOptions options = rom_options();
     options.files.push_back({"tape.wav", square_wave_wav(44)}); // 250 Hz at 22050 Hz
-    options.args = {"-c", "tape", "--no-tape-warp"};            // heard as it plays, in real time
+    // In real time: tape warp would play it silently and at once.
+    options.args = {"-c", "tape", "--no-tape-warp"};
     options.env = {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", "audio.raw"}};
     E2eSession s;
     ASSERT_TRUE(s.start(options)) << s.log();
@@ -240,6 +241,29 @@ TEST(ShellEndToEnd, F1PlaysTheCassetteFileOfTheCommandLineAndF3StopsIt) {
     double after = level_changes_per_second(s.read("audio.raw"), 1.5);
     EXPECT_GT(after, 1800);
     EXPECT_LT(after, 2100);
+    ASSERT_TRUE(s.close_window());
+    EXPECT_EQ(s.wait_exit(), 0) << s.log();
+}
+
+TEST(ShellEndToEnd, WithTapeWarpTheTapeIsSilentAndOverAtOnce) {
+    E2eOptions options = rom_options();
+    options.files.push_back({"tape.wav", square_wave_wav(44)}); // 10 s
+    options.args = {"-c", "tape"};
+    options.env = {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", "audio.raw"}};
+    E2eSession s;
+    ASSERT_TRUE(s.start(options)) << s.log();
+    ASSERT_TRUE(s.wait_for_text(0, "TARN TEST ROM")) << s.last_text().dump() << s.log();
+    sleep_ms(1500);
+    const size_t before = s.read("audio.raw").size();
+    ASSERT_TRUE(s.key_press("F1"));
+    // Long before the tape's 10 s, it has run out and the ROM's tone is back.
+    sleep_ms(3000);
+    const std::vector<uint8_t> audio = s.read("audio.raw");
+    EXPECT_GT(level_changes_per_second(audio, 1.0), 1800);
+    // Meanwhile the device played silence, not the tape.
+    int silent = 0;
+    for (size_t i = before; i < audio.size(); i++) silent += audio[i] == 128;
+    EXPECT_GT(silent, 0);
     ASSERT_TRUE(s.close_window());
     EXPECT_EQ(s.wait_exit(), 0) << s.log();
 }

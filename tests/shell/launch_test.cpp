@@ -370,6 +370,28 @@ TEST_F(Launch, MissingLoadFileDoesNotEndTheRun) {
     EXPECT_EQ(emulator_running, 1);
 }
 
+TEST_F(Launch, TypeFileThatCannotBeReadTypesNothingAndSaysSo) {
+    write("big.txt", std::string(1024 * 1024 + 1, 'A'));
+    struct Case {
+        const char *path;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"missing.txt", "tarn: cannot read missing.txt; nothing typed\n"},
+        {".", "tarn: cannot read .; nothing typed\n"},
+        {"big.txt", "tarn: big.txt: too large to type (more than 1048576 bytes); ignored\n"},
+    };
+    for (const Case &c : cases) {
+        launch_options = LaunchOptions{};
+        launch_options.type_file = c.path;
+        launch_options.run = 1;
+        testing::internal::CaptureStderr();
+        launch_startup_actions();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+        EXPECT_FALSE(typist_busy()) << c.path; // not even RUN
+    }
+}
+
 // Drop events straight into SDL's queue, as the window system's drop makes them.
 void push_drop(const char *path) {
     SDL_Event event = {};
