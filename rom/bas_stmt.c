@@ -276,36 +276,46 @@ static void xy_args(uint8_t *x, uint8_t *y) {
     if (*x > 127 || *y > 63) bas_error(E_FC);
 }
 
+/* The name after CSAVE, CLOAD, CRUN or VERIFY, NUL-terminated; empty
+   when none is given. */
 static void name_arg(uint8_t *name) {
-    memset(name, ' ', 16);
+    uint8_t n = 0;
     if (!at_end()) {
         str_expr();
-        memcpy(name, sptr, slen > 16 ? 16 : slen);
+        n = slen > TAPE_NAME_MAX ? TAPE_NAME_MAX : slen;
+        memcpy(name, sptr, n);
     }
+    name[n] = 0;
 }
 
-static void do_csave(void) {
-    uint8_t name[16];
-    uint8_t *s = prog_start();
+/* CLOAD, CRUN and VERIFY. A BASIC program replaces the one in memory
+   (gone when the load fails); CRUN runs it, or starts machine code at its
+   start address. VERIFY also wants the lengths to agree. */
+static void do_cload(uint8_t c) {
+    uint8_t name[TAPE_NAME_MAX + 1], r;
     name_arg(name);
-    if (tape_save(name, s, RAMW(V_PROG_END) - ADDR(s))) bas_error(E_BREAK);
-}
-
-static void do_cload(void) {
-    uint8_t name[16], r;
-    uint16_t len;
-    uint8_t *s = prog_start();
-    name_arg(name);
-    prog_new();
-    r = tape_load(name, s, RAMW(V_STR_START) - STACK_RESERVE - ADDR(s), &len);
-    if (r == 1) bas_error(E_BREAK);
-    if (r) {
-        prog_new();
-        bas_error(E_TP);
+    fresh_line();
+    r = tape_load(c == T_VERIFY, name);
+    fresh_line();
+    if (tape_type == TAPE_BASIC) {
+        if (c == T_VERIFY) {
+            if (tape_end - tape_start != RAMW(V_PROG_END) - RAMW(V_PROG_START)) r = 2;
+        } else {
+            if (r)
+                prog_new();
+            else
+                prog_relink();
+            run_reset();
+        }
     }
-    RAMW(V_PROG_END) = ADDR(s) + len;
-    prog_relink();
-    run_reset();
+    if (r) bas_error(r == 1 ? E_BREAK : E_TP);
+    if (c == T_CRUN) {
+        if (tape_type == TAPE_CODE)
+            usr_call(tape_start);
+        else
+            run_from(prog_start());
+    }
+    if (c == T_CLOAD) bas_end();
 }
 
 /* DELETE m, m-n, -n or m-: removes the lines in the range, ?FC when
@@ -437,13 +447,15 @@ static void statement(void) {
         expect(',');
         io_out(x, byte_expr());
         break;
-    case T_CSAVE: do_csave(); break;
+    case T_CSAVE: {
+        uint8_t name[TAPE_NAME_MAX + 1];
+        name_arg(name);
+        tape_save(name);
+        break;
+    }
     case T_CLOAD:
     case T_CRUN:
-        do_cload();
-        if (c == T_CLOAD) bas_end();
-        run_from(prog_start());
-        break;
+    case T_VERIFY: do_cload(c); break;
     default: bas_error(E_SN);
     }
 }

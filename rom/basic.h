@@ -324,7 +324,7 @@ uint8_t *line_range(void);
 extern uint16_t range_to;
 
 /* Machine side: screen.c, keyboard.c, line_edit.c, machine.c, gfx_sound.c,
-   tape.c and the start-up assembly (natively, the test harness). */
+   tape.s and the start-up assembly (natively, the test harness). */
 void con_putc(uint8_t c); /* at the cursor, scrolling at the end */
 uint8_t con_column(void);
 void con_cls(void);
@@ -332,6 +332,8 @@ void con_scroll(void);
 uint8_t con_code(uint8_t c);
 uint8_t key_get(void);       /* non-blocking, 0 when none */
 uint8_t key_break(void);     /* BREAK held */
+uint8_t key_wait(void);      /* sleeping between frames */
+void cpu_idle(void);         /* until the next frame interrupt, if they are on */
 uint8_t edit_line(void);     /* into INPUT_BUF; 1 when BREAK ended it */
 uint8_t prn_putc(uint8_t c); /* 1 when BREAK interrupted */
 uint8_t io_in(uint8_t port);
@@ -342,18 +344,21 @@ void gfx_mode(uint8_t m);
 void gfx_color(uint8_t fg, uint8_t bg);
 void gfx_plot(uint8_t x, uint8_t y, uint8_t on);
 uint8_t gfx_point(uint8_t x, uint8_t y);
-uint8_t tape_save(uint8_t *name, uint8_t *data, uint16_t len);
-uint8_t tape_load(uint8_t *name, uint8_t *data, uint16_t max, uint16_t *len);
-/* Cassette blocks: a leader of zero bits, a sync byte starting with a 1
-   bit (one for the header, one for the data), then the bytes. */
-#define TAPE_SYNC_HEADER 0xA5
-#define TAPE_SYNC_DATA 0xC3
-uint8_t tape_read_sync(uint8_t sync); /* 1 on BREAK */
-int16_t tape_read_byte(void);         /* -1 when no signal came */
-uint16_t tape_checksum(uint8_t *p, uint16_t n);
+/* The cassette (tape.s): the machine's own recordings. tape_save writes
+   the BASIC program; tape_load finds the recording with the given name
+   (empty: the next one), showing each name found, and loads it or, when
+   verify is 1, compares it with memory. It returns 0 when done, 1 on
+   BREAK, 2 on a bad sum, a difference or a program that does not fit;
+   tape_type is then that recording's type (0 when none was chosen) and
+   tape_start, tape_end its addresses as recorded. */
+#define TAPE_NAME_MAX 17
+#define TAPE_BASIC 0xF0
+#define TAPE_CODE 0xF1
+extern uint8_t tape_type;
+extern uint16_t tape_start, tape_end;
+void tape_save(uint8_t *name);
+uint8_t tape_load(uint8_t verify, uint8_t *name);
 void rom_warm(void); /* BASIC from the start, stack reset */
-void irq_off(void);
-void irq_on(void);
 
 #ifdef __cplusplus
 }

@@ -98,8 +98,7 @@ void bas_main(void) {
         } while (!bas_command());
         if (RAM8(V_LATCH) & 0x08) {
             /* back to text after a graphics program ends */
-            while (!key_get()) {
-            }
+            key_wait();
             latch_set(RAM8(V_LATCH) & ~0x08);
             con_cls();
         }

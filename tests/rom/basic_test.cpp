@@ -329,29 +329,117 @@ TEST(BasicPrograms, MachineStatementsReachTheMachine) {
 
 TEST(BasicPrograms, CsaveAndCloadKeepTheProgram) {
     run_program({"10 PRINT \"SAVED\"", "20 END"}, "CSAVE \"PROG\"");
-    EXPECT_EQ(basic_host.tape_name, "PROG            ");
+    ASSERT_EQ(basic_host.tape.size(), 1u);
+    const HostRecording &r = basic_host.tape[0];
+    EXPECT_EQ(r.name, "PROG");
+    EXPECT_EQ(r.type, TAPE_BASIC);
+    EXPECT_EQ(r.start, PROG_DEFAULT);
+    EXPECT_EQ(r.start + r.bytes.size(), word(V_PROG_END));
     basic_host_run("NEW");
     EXPECT_EQ(basic_host_run("LIST"), "");
-    basic_host_run("CLOAD");
+    EXPECT_EQ(basic_host_run("CLOAD"), "FOUND PROG\n");
     EXPECT_EQ(basic_host_run("RUN"), "SAVED\n");
+    EXPECT_EQ(tape_type, TAPE_BASIC);
+    // names are cut to 17 characters; no name is an empty one
+    basic_host_run("CSAVE \"ABCDEFGHIJKLMNOPQRSTU\"");
+    basic_host_run("CSAVE");
+    EXPECT_EQ(basic_host.tape[1].name, "ABCDEFGHIJKLMNOPQ");
+    EXPECT_EQ(basic_host.tape[2].name, "");
 }
 
 TEST(BasicPrograms, CrunLoadsAndRunsFromTheStart) {
     run_program({"10 A=A+1:PRINT \"RUN\";A", "20 END"}, "CSAVE \"P\"");
-    const std::vector<uint8_t> saved = basic_host.tape;
+    const HostRecording saved = basic_host.tape[0];
     basic_host_run("NEW");
     basic_host_run("A=5");
     // the variables are cleared and the program runs from its first line
-    EXPECT_EQ(basic_host_run("CRUN \"P\""), "RUN 1 \n");
+    EXPECT_EQ(basic_host_run("CRUN \"P\""), "FOUND P\nRUN 1 \n");
     EXPECT_EQ(basic_host_run("LIST"), "10 A=A+1:PRINT \"RUN\";A\n20 END\n");
     // from a program, CRUN replaces it and runs the loaded one
     basic_host_reset();
     for (const char *l : {"10 PRINT \"OLD\"", "20 CRUN", "30 PRINT \"NOT HERE\""})
         basic_host_run(l);
-    basic_host.tape = saved;
-    EXPECT_EQ(basic_host_run("RUN"), "OLD\nRUN 1 \n");
-    basic_host.tape.clear();
-    EXPECT_EQ(basic_host_run("CRUN"), "?TP ERROR\n");
+    basic_host.tape = {saved};
+    EXPECT_EQ(basic_host_run("RUN"), "OLD\nFOUND P\nRUN 1 \n");
+    // the end of the tape is a BREAK, and the program stays
+    EXPECT_EQ(basic_host_run("CRUN"), "BREAK\n");
+    EXPECT_EQ(basic_host_run("LIST"), "10 A=A+1:PRINT \"RUN\";A\n20 END\n");
+}
+
+TEST(BasicPrograms, CloadWithANamePassesOverOtherRecordings) {
+    run_program({"10 PRINT \"FIRST\""}, "CSAVE \"ONE\"");
+    basic_host_run("10 PRINT \"SECOND\"");
+    basic_host_run("CSAVE \"TWO\"");
+    basic_host_run("NEW");
+    EXPECT_EQ(basic_host_run("CLOAD \"TWO\""), "FOUND ONE\nFOUND TWO\n");
+    EXPECT_EQ(basic_host_run("RUN"), "SECOND\n");
+    // a name no recording has: each one shown, then the tape ends
+    basic_host.tape_pos = 0;
+    EXPECT_EQ(basic_host_run("CLOAD \"ON\""), "FOUND ONE\nFOUND TWO\nBREAK\n");
+    EXPECT_EQ(basic_host_run("RUN"), "SECOND\n");
+}
+
+TEST(BasicPrograms, MachineCodeRecordingsLoadAtTheirAddressAndCrunStartsThem) {
+    basic_host_reset();
+    basic_host_run("10 PRINT \"KEPT\"");
+    HostRecording code;
+    code.type = TAPE_CODE;
+    code.name = "MC";
+    code.start = 0x8800;
+    code.bytes = {0x3E, 0x41, 0xC9};
+    basic_host.tape = {code, code};
+    EXPECT_EQ(basic_host_run("CLOAD"), "FOUND MC\n");
+    EXPECT_EQ(std::vector<uint8_t>(vz_mem + 0x8800, vz_mem + 0x8803), code.bytes);
+    EXPECT_EQ(basic_host.usr_address, 0);
+    vz_mem[0x8800] = 0;
+    EXPECT_EQ(basic_host_run("CRUN"), "FOUND MC\n");
+    EXPECT_EQ(basic_host.usr_address, 0x8800);
+    EXPECT_EQ(vz_mem[0x8800], 0x3E);
+    // the BASIC program is left alone
+    EXPECT_EQ(basic_host_run("RUN"), "KEPT\n");
+}
+
+TEST(BasicPrograms, VerifyComparesTheRecordingWithThePrograms) {
+    run_program({"10 PRINT 1", "20 PRINT 2"}, "CSAVE \"V\"");
+    const std::string listing = basic_host_run("LIST");
+    struct Case {
+        const char *change; // typed before VERIFY, "" for none
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"", "FOUND V\n"},
+        {"20 PRINT 3", "FOUND V\n?TP ERROR\n"}, // same length, one byte differs
+        {"20 PRINT 2", "FOUND V\n"},
+        {"30 PRINT 4", "FOUND V\n?TP ERROR\n"}, // longer in memory
+        {"30", "FOUND V\n"},
+        {"20", "FOUND V\n?TP ERROR\n"}, // shorter in memory
+        {"20 PRINT 2", "FOUND V\n"},
+    };
+    for (const Case &c : cases) {
+        if (*c.change) basic_host_run(c.change);
+        const std::string before = basic_host_run("LIST");
+        basic_host.tape_pos = 0;
+        EXPECT_EQ(basic_host_run("VERIFY \"V\""), c.shown) << c.change;
+        EXPECT_EQ(basic_host_run("LIST"), before) << c.change; // never changed
+    }
+    EXPECT_EQ(basic_host_run("LIST"), listing);
+}
+
+TEST(BasicPrograms, BadRecordingsStopWithAnError) {
+    run_program({"10 PRINT \"OLD\""}, "CSAVE \"S\"");
+    // a bad sum: ?TP ERROR, and the half-loaded program is gone
+    basic_host.tape[0].bad_sum = true;
+    EXPECT_EQ(basic_host_run("CLOAD"), "FOUND S\n?TP ERROR\n");
+    EXPECT_EQ(basic_host_run("LIST"), "");
+    // a BASIC program larger than the room below the stack is not stored
+    basic_host_reset(0x7FFF);
+    basic_host_run("10 PRINT \"STAYS\"");
+    HostRecording big;
+    big.name = "BIG";
+    big.bytes.assign(0x7FFF - 256 - STACK_RESERVE - PROG_DEFAULT + 1, 0x20);
+    basic_host.tape = {big};
+    EXPECT_EQ(basic_host_run("CLOAD"), "FOUND BIG\n?TP ERROR\n");
+    EXPECT_EQ(vz_mem[0x7FFF - 256 - STACK_RESERVE], 0);
     EXPECT_EQ(basic_host_run("LIST"), "");
 }
 
