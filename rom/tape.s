@@ -172,15 +172,13 @@ tl_search:
         and     #0xFE
         cp      #0xF0
         jr      nz, tl_search
+        ld      de, (CURSOR)        ; "FOUND " at once: the name follows
         ld      hl, #tl_found
-3$:     ld      a, (hl)
-        or      a
-        jr      z, 4$
-        call    tl_show
-        inc     hl
-        jr      3$
-4$:     ld      hl, (tl_want)       ; the name, shown and compared as it comes
-        ld      d, a
+        ld      bc, #6
+        ldir
+        ld      (CURSOR), de
+        ld      hl, (tl_want)       ; the name, shown and compared as it comes
+        ld      d, b
 5$:     call    tr_byte
         cp      (hl)
         jr      z, 6$
@@ -339,9 +337,8 @@ tl_show:
 2$:     pop     hl
         ret
 
-tl_found:
-        .ascii  "FOUND "
-        .db     0
+tl_found:                           ; "FOUND " in screen codes
+        .db     0x06, 0x0F, 0x15, 0x0E, 0x04, 0x20
 
 ; One byte into A and C, most significant bit first; keeps DE and HL.
 tr_byte:

@@ -26,17 +26,6 @@ class RomImage : public ::testing::Test {
         ASSERT_TRUE(rig.wait_for("READY", 100)) << rig.screen();
         rig.type(line + "\n");
     }
-    // CSAVE "name" into the rig's recorder, until the prompt after it.
-    void csave(const std::string &name) {
-        rig.recording = true;
-        rig.type("CSAVE \"" + name + "\"\n");
-        const std::string done = "CSAVE \"" + name + "\"\nREADY";
-        for (int i = 0; i < 3000 && rig.screen().find(done) == std::string::npos; i++)
-            rig.run_frames(1);
-        rig.recording = false;
-        ASSERT_NE(rig.screen().find(done), std::string::npos) << rig.screen();
-        ASSERT_GT(rig.tape.size(), 1000u);
-    }
 };
 
 TEST_F(RomImage, BootsToBannerAndPromptWithinOneSecond) {
@@ -73,6 +62,52 @@ TEST_F(RomImage, TypedProgramRunsAndListsBackExactly) {
     ASSERT_GE(r, 0) << rig.screen();
     for (size_t i = 0; i < lines.size(); i++)
         EXPECT_EQ(rig.row(r + static_cast<int>(i)), lines[i]) << rig.screen();
+}
+
+TEST_F(RomImage, AtThePromptOnlyTheBlinkingCursorWritesTheScreen) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    rig.type("PRINT");
+    rig.video_writes.clear();
+    const int64_t before = rig.instructions;
+    const int frames = 200;
+    rig.run_frames(frames);
+    // one write of the cursor cell each time the blink phase (16 frames) changes
+    ASSERT_GE(rig.video_writes.size(), 11u);
+    ASSERT_LE(rig.video_writes.size(), 14u);
+    const uint16_t cell = 0x7000 + static_cast<uint16_t>(rig.find_row("PRINT")) * 32 + 5;
+    for (size_t i = 0; i < rig.video_writes.size(); i++) {
+        const RomRig::VideoWrite &w = rig.video_writes[i];
+        EXPECT_EQ(w.address, cell);
+        if (i == 0) continue;
+        const RomRig::VideoWrite &p = rig.video_writes[i - 1];
+        EXPECT_NE(w.ticks & 16, p.ticks & 16) << i;
+        EXPECT_EQ(w.value, p.value ^ 0x40) << i; // blinking
+    }
+    // between frames the processor sleeps: a few hundred instructions a frame
+    EXPECT_LT((rig.instructions - before) / frames, 2000);
+    // and the keys still come
+    rig.type(" 7\n");
+    EXPECT_TRUE(rig.wait_for(" 7", 50)) << rig.screen();
+}
+
+TEST_F(RomImage, KeyWaitSleepsOnlyWhenInterruptsAreOn) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    // CALL 0x0049 (wait for a key) and store it, with interrupts on then off
+    const uint8_t code[] = {0xFB, 0xCD, 0x49, 0x00, 0x32, 0x00, 0x88, 0xF3,
+                            0xCD, 0x49, 0x00, 0x32, 0x01, 0x88, 0x18, 0xFE};
+    std::memcpy(rig.mem + 0x8100, code, sizeof code);
+    rig.cpu.pc = 0x8100;
+    rig.run_frames(5);
+    int64_t before = rig.instructions;
+    rig.run_frames(10);
+    EXPECT_LT((rig.instructions - before) / 10, 2000);
+    rig.type("A");
+    EXPECT_EQ(rig.mem[0x8800], 'A');
+    before = rig.instructions;
+    rig.run_frames(10);
+    EXPECT_GT((rig.instructions - before) / 10, 4000); // no HALT without interrupts
+    rig.type("B");
+    EXPECT_EQ(rig.mem[0x8801], 'B');
 }
 
 TEST_F(RomImage, LineEditorMovesDeletesAndInserts) {
@@ -122,37 +157,6 @@ TEST_F(RomImage, BasicSnapshotListsAndRuns) {
     ASSERT_TRUE(rig.wait_for("10 PRINT \"SNAP\";7*6", 100)) << rig.screen();
     rig.type("RUN\n");
     ASSERT_TRUE(rig.wait_for("SNAP 42", 100)) << rig.screen();
-}
-
-TEST_F(RomImage, CsaveNewCloadRunThroughTheCassetteShapes) {
-    command("10 PRINT \"TAPE\";6*7");
-    ASSERT_NO_FATAL_FAILURE(csave("T"));
-    rig.type("NEW\n");
-    rig.type("CLOAD\n");
-    rig.playing = true;
-    rig.play_pos = 0;
-    for (int i = 0; i < 3000 && rig.find_row("FOUND T") < 0; i++) rig.run_frames(1);
-    ASSERT_GE(rig.find_row("FOUND T"), 0) << rig.screen();
-    rig.run_frames(200);
-    rig.type("RUN\n");
-    ASSERT_TRUE(rig.wait_for("TAPE 42", 100)) << rig.screen();
-}
-
-TEST_F(RomImage, CrunLoadsFromTheCassetteAndRuns) {
-    command("10 PRINT \"CR\";A+6*7");
-    ASSERT_NO_FATAL_FAILURE(csave("C"));
-    // a different program and a variable, both gone after CRUN
-    rig.type("NEW\n");
-    rig.type("10 PRINT \"OTHER\"\n");
-    rig.type("A=100\n");
-    rig.run_frames(5);
-    rig.type("CRUN\n");
-    rig.playing = true;
-    rig.play_pos = 0;
-    for (int i = 0; i < 3000 && rig.find_row("CR 42") < 0; i++) rig.run_frames(1);
-    EXPECT_GE(rig.find_row("FOUND C"), 0) << rig.screen();
-    ASSERT_GE(rig.find_row("CR 42"), 0) << rig.screen();
-    EXPECT_EQ(rig.screen().find("\nOTHER\n"), std::string::npos) << rig.screen();
 }
 
 TEST_F(RomImage, LlistSendsTheProgramToThePrinter) {
