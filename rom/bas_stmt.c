@@ -276,39 +276,37 @@ static void xy_args(uint8_t *x, uint8_t *y) {
     if (*x > 127 || *y > 63) bas_error(E_FC);
 }
 
-/* The name after CSAVE, CLOAD, CRUN or VERIFY, NUL-terminated; empty
+/* The name after CSAVE, CLOAD, CRUN or VERIFY into tape_name; empty
    when none is given. */
-static void name_arg(uint8_t *name) {
+uint8_t tape_name[TAPE_NAME_MAX + 1];
+static void name_arg(void) {
     uint8_t n = 0;
     if (!at_end()) {
         str_expr();
-        n = slen > TAPE_NAME_MAX ? TAPE_NAME_MAX : slen;
-        memcpy(name, sptr, n);
+        n = slen;
+        if (n > TAPE_NAME_MAX) n = TAPE_NAME_MAX;
+        memcpy(tape_name, sptr, n);
     }
-    name[n] = 0;
+    tape_name[n] = 0;
 }
 
 /* CLOAD, CRUN and VERIFY. A BASIC program replaces the one in memory
    (gone when the load fails); CRUN runs it, or starts machine code at its
-   start address. VERIFY also wants the lengths to agree. */
+   start address. */
 static void do_cload(uint8_t c) {
-    uint8_t name[TAPE_NAME_MAX + 1], r;
-    name_arg(name);
+    uint8_t r;
+    name_arg();
     fresh_line();
-    r = tape_load(c == T_VERIFY, name);
+    r = tape_load(c == T_VERIFY);
     fresh_line();
-    if (tape_type == TAPE_BASIC) {
-        if (c == T_VERIFY) {
-            if (tape_end - tape_start != RAMW(V_PROG_END) - RAMW(V_PROG_START)) r = 2;
-        } else {
-            if (r)
-                prog_new();
-            else
-                prog_relink();
-            run_reset();
-        }
+    if (tape_type == TAPE_BASIC && c != T_VERIFY) {
+        if (r)
+            prog_new();
+        else
+            prog_relink();
+        run_reset();
     }
-    if (r) bas_error(r == 1 ? E_BREAK : E_TP);
+    if (r) bas_error(r);
     if (c == T_CRUN) {
         if (tape_type == TAPE_CODE)
             usr_call(tape_start);
@@ -447,12 +445,10 @@ static void statement(void) {
         expect(',');
         io_out(x, byte_expr());
         break;
-    case T_CSAVE: {
-        uint8_t name[TAPE_NAME_MAX + 1];
-        name_arg(name);
-        tape_save(name);
+    case T_CSAVE:
+        name_arg();
+        tape_save();
         break;
-    }
     case T_CLOAD:
     case T_CRUN:
     case T_VERIFY: do_cload(c); break;

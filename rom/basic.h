@@ -212,8 +212,8 @@ enum {
     E_OS,
     E_LS,
     E_CN,
-    E_TP,
-    E_BREAK
+    E_TP,   /* 16, also in tape.s */
+    E_BREAK /* 17, also in tape.s */
 };
 
 #define is_letter(c) ((c) >= 'A' && (c) <= 'Z')
@@ -345,19 +345,21 @@ void gfx_color(uint8_t fg, uint8_t bg);
 void gfx_plot(uint8_t x, uint8_t y, uint8_t on);
 uint8_t gfx_point(uint8_t x, uint8_t y);
 /* The cassette (tape.s): the machine's own recordings. tape_save writes
-   the BASIC program; tape_load finds the recording with the given name
-   (empty: the next one), showing each name found, and loads it or, when
-   verify is 1, compares it with memory. It returns 0 when done, 1 on
-   BREAK, 2 on a bad sum, a difference or a program that does not fit;
-   tape_type is then that recording's type (0 when none was chosen) and
-   tape_start, tape_end its addresses as recorded. */
+   the BASIC program named tape_name; tape_load finds the recording with
+   that name (empty: the next one), showing each name found, and loads it
+   or, when verify is 1, compares it with memory (a BASIC program ends
+   with its 0 link, so one of another length differs too). It returns 0
+   when done, E_BREAK, or E_TP for a bad sum, a difference or a program
+   that does not fit; tape_type is then that recording's type (0 when
+   none was chosen) and tape_start, tape_end its addresses as recorded. */
 #define TAPE_NAME_MAX 17
 #define TAPE_BASIC 0xF0
 #define TAPE_CODE 0xF1
+extern uint8_t tape_name[TAPE_NAME_MAX + 1];
 extern uint8_t tape_type;
 extern uint16_t tape_start, tape_end;
-void tape_save(uint8_t *name);
-uint8_t tape_load(uint8_t verify, uint8_t *name);
+void tape_save(void);
+uint8_t tape_load(uint8_t verify);
 void rom_warm(void); /* BASIC from the start, stack reset */
 
 #ifdef __cplusplus

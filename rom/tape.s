@@ -8,6 +8,7 @@
 
         .module tape
         .globl  _tape_save, _tape_load, _tape_type, _tape_start, _tape_end
+        .globl  _tape_name
         .globl  _key_break
 
 LATCH   = 0x6800
@@ -18,6 +19,8 @@ PROGSTART = 0x78A4
 PROGEND = 0x78F9
 CASIN   = 0x68FF            ; no keyboard row selected: bit 6 is the tape
 STACK_RESERVE = 640
+E_TP    = 16                ; error numbers, as in basic.h
+E_BREAK = 17
 
         .area   _DATA
 _tape_type:     .ds 1       ; of the recording loaded or compared, else 0
@@ -25,7 +28,6 @@ _tape_start:    .ds 2       ; its addresses as recorded
 _tape_end:      .ds 2
 tl_kind:        .ds 1       ; type of the recording being read
 tl_sum:         .ds 2       ; the sum as recorded
-tl_want:        .ds 2
 tl_verify:      .ds 1
 tl_sp:          .ds 2
 
@@ -40,18 +42,16 @@ tl_sp:          .ds 2
 SHORT   = 20
 LONG    = 64
 
-; HL: the name, NUL-terminated. Saves the BASIC program as a 0xF0
-; recording.
+; Saves the BASIC program as a 0xF0 recording named tape_name.
 _tape_save:
         di
-        push    hl
         ld      bc, #0x8080         ; leader: 128 times 0x80
         call    tw_rep
         ld      bc, #0x05FE         ; sync
         call    tw_rep
         ld      c, #0xF0
         call    tw_byte
-        pop     hl
+        ld      hl, #_tape_name
 1$:     ld      c, (hl)             ; the name and its 0x00
         inc     hl
         call    tw_byte
@@ -146,14 +146,13 @@ tw_half:
 ; long one (about 84-92), so a tape some per cent off speed still reads.
 THRESHOLD = 62
 
-; A = 1 to compare (VERIFY) instead of loading, DE = the name wanted,
-; NUL-terminated, empty for the next recording. Returns A = 0 when done,
-; 1 on BREAK, 2 on a bad sum, a difference, or a recording that does not
-; fit. A BASIC program goes to the program's start, machine code to its
-; own addresses.
+; A = 1 to compare (VERIFY) instead of loading the recording named
+; tape_name (empty: the next one). Returns A = 0 when done, E_BREAK, or
+; E_TP for a bad sum, a difference or a recording that does not fit. A
+; BASIC program goes to the program's start, machine code to its own
+; addresses.
 _tape_load:
         ld      (tl_verify), a
-        ld      (tl_want), de
         ld      (tl_sp), sp
         xor     a
         ld      (_tape_type), a
@@ -177,7 +176,7 @@ tl_search:
         ld      bc, #6
         ldir
         ld      (CURSOR), de
-        ld      hl, (tl_want)       ; the name, shown and compared as it comes
+        ld      hl, #_tape_name     ; the name, shown and compared as it comes
         ld      d, b
 5$:     call    tr_byte
         cp      (hl)
@@ -192,7 +191,7 @@ tl_search:
         jr      z, 8$
         call    tl_show
         jr      5$
-8$:     ld      hl, (tl_want)       ; B' = 0 load, 1 compare, 2 pass over
+8$:     ld      hl, #_tape_name     ; B' = 0 load, 1 compare, 2 pass over
         ld      a, (hl)
         or      a
         jr      z, 9$
@@ -255,7 +254,7 @@ tl_search:
         or      l
         jr      z, tl_done
 tl_fail:
-        ld      a, #2
+        ld      a, #E_TP
 tl_done:
         ld      sp, (tl_sp)
         ei
@@ -360,7 +359,7 @@ tr_bit:
         pop     de
         pop     hl
         or      a
-        ld      a, #1
+        ld      a, #E_BREAK
         jr      nz, tl_done
         call    tr_cycle
         jr      nc, tr_bit

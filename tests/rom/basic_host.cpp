@@ -76,9 +76,9 @@ uint8_t gfx_point(uint8_t x, uint8_t y) {
 }
 uint8_t tape_type;
 uint16_t tape_start, tape_end;
-void tape_save(uint8_t *name) {
+void tape_save(void) {
     HostRecording r;
-    r.name = reinterpret_cast<char *>(name);
+    r.name = reinterpret_cast<char *>(tape_name);
     r.start = RAMW(V_PROG_START);
     r.bytes.assign(vz_mem + r.start, vz_mem + RAMW(V_PROG_END));
     basic_host.tape.push_back(r);
@@ -86,8 +86,8 @@ void tape_save(uint8_t *name) {
 // As the cassette code does it: each name shown, other names passed
 // over, BASIC at the program's start and only when it fits, machine code
 // at its own address. The end of the tape counts as BREAK.
-uint8_t tape_load(uint8_t verify, uint8_t *name) {
-    const std::string want(reinterpret_cast<char *>(name));
+uint8_t tape_load(uint8_t verify) {
+    const std::string want(reinterpret_cast<char *>(tape_name));
     tape_type = 0;
     while (basic_host.tape_pos < basic_host.tape.size()) {
         const HostRecording &r = basic_host.tape[basic_host.tape_pos++];
@@ -102,16 +102,16 @@ uint8_t tape_load(uint8_t verify, uint8_t *name) {
         size_t at = r.type == TAPE_BASIC ? RAMW(V_PROG_START) : r.start;
         if (r.type == TAPE_BASIC &&
             at + r.bytes.size() > static_cast<size_t>(RAMW(V_STR_START) - STACK_RESERVE))
-            return 2;
+            return E_TP;
         bool differs = false;
         for (size_t i = 0; i < r.bytes.size(); i++) {
             uint8_t &m = vz_mem[(at + i) & 0xFFFF];
             if (!verify) m = r.bytes[i];
             differs |= m != r.bytes[i];
         }
-        return differs || r.bad_sum ? 2 : 0;
+        return differs || r.bad_sum ? E_TP : 0;
     }
-    return 1;
+    return E_BREAK;
 }
 void rom_warm(void) {
     std::abort();

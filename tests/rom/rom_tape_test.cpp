@@ -121,6 +121,11 @@ TEST_F(RomTape, VerifyComparesTheRecordingWithTheProgram) {
     ASSERT_TRUE(load("VERIFY \"V\"", recorded, "FOUND V\n?TP ERROR")) << rig.screen();
     rig.type("LIST\n");
     EXPECT_TRUE(rig.wait_for("10 PRINT \"SAMF\"", 50)) << rig.screen();
+    rig.type("10 PRINT \"SAME\"\n");
+    rig.type("20 END\n"); // longer in memory
+    ASSERT_TRUE(load("VERIFY \"V\"", recorded, "FOUND V\n?TP ERROR")) << rig.screen();
+    rig.type("20\n");
+    ASSERT_TRUE(load("VERIFY", recorded, "FOUND V\nREADY")) << rig.screen();
 }
 
 TEST_F(RomTape, LoadsTapesOffSpeedAndWithShortOrLongLeaders) {
