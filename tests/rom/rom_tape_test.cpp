@@ -150,10 +150,15 @@ TEST_F(RomTape, LoadsTapesOffSpeedAndWithShortOrLongLeaders) {
 }
 
 TEST_F(RomTape, CloadWithANamePassesOverOtherRecordings) {
-    const std::vector<uint8_t> tape = tape_wave_encode(
-        {basic_recording("OTHER", "NOT THIS"), basic_recording("WANT", "THIS ONE")});
+    // a name longer than a row stays in its row
+    const std::string long_name(40, 'L');
+    const std::vector<uint8_t> tape =
+        tape_wave_encode({basic_recording("OTHER", "NOT THIS"), basic_recording(long_name, "LONG"),
+                          basic_recording("WANT", "THIS ONE")});
     ASSERT_TRUE(load("CLOAD \"WANT\"", tape, "FOUND WANT\nREADY")) << rig.screen();
-    EXPECT_NE(rig.screen().find("CLOAD \"WANT\"\nFOUND OTHER\nFOUND WANT\n"), std::string::npos)
+    EXPECT_NE(rig.screen().find("CLOAD \"WANT\"\nFOUND OTHER\nFOUND " + long_name.substr(0, 26) +
+                                "\nFOUND WANT\n"),
+              std::string::npos)
         << rig.screen();
     rig.type("RUN\n");
     EXPECT_TRUE(rig.wait_for("THIS ONE 42", 100)) << rig.screen();
