@@ -344,7 +344,7 @@ static void function(uint8_t t) {
             case T_FIX: fp_fix(); break;
             case T_ABS: NUM_HI(&facc) &= 0x7F; break;
             case T_INP: fp_from_word(io_in(fp_byte())); break;
-            case T_POS: fp_from_word(con_column()); break;
+            case T_POS: fp_from_word(con_pos()); break;
             case T_SQR: fp_sqr(); break;
             case T_LOG: fp_log(); break;
             case T_EXP: fp_exp(); break;
@@ -353,8 +353,12 @@ static void function(uint8_t t) {
             case T_TAN: fp_tan(); break;
             case T_ATN: fp_atn(); break;
             case T_RND:
-                /* below 1 a fraction, else a whole number from 1 to it */
-                if (NUM_HI(&facc) & 0x80) bas_error(E_FC);
+                /* a negative number starts its own sequence; then, and
+                   below 1, a fraction, else a whole number from 1 to it */
+                if (NUM_HI(&facc) & 0x80) {
+                    rnd_state = (uint16_t)facc ^ (uint16_t)(facc >> 16);
+                    facc = 0;
+                }
                 if (NUM_EXP(&facc) <= 0x80) {
                     fp_from_word(rnd_next());
                     if (facc) NUM_EXP(&facc) -= 16;
@@ -385,6 +389,39 @@ static void function(uint8_t t) {
     }
     expect(')');
     vtype = 0;
+}
+
+/* FN name(argument): the definition's expression with its parameter
+   holding the argument for the while, then its own value again. */
+static void fn_call(void) {
+    uint8_t *f, *v, *back, ft, at;
+    num_t saved;
+    var_fn = 1;
+    f = var_ref(0);
+    ft = vtype;
+    if (!RD16(f + 1)) bas_error(E_UF);
+    expect('(');
+    expr();
+    expect(')');
+    back = tp;
+    at = vtype;
+    tp = PTR(RD16(f + 1));
+    expect('(');
+    v = var_ref(1);
+    if (vtype != at) bas_error(E_TM);
+    expect(')');
+    expect(T_EQ);
+    memcpy(&saved, v, 4);
+    if (at) {
+        v[0] = slen;
+        RD16(v + 1) = ADDR(sptr);
+    } else {
+        fp_store((num_t *)v);
+    }
+    expr();
+    memcpy(v, &saved, 4);
+    if (vtype != ft) bas_error(E_TM);
+    tp = back;
 }
 
 static void primary(void) {
@@ -427,6 +464,11 @@ static void primary(void) {
     }
     if (c == T_NOT) {
         not_level();
+        return;
+    }
+    if (c == T_FN) {
+        tp++;
+        fn_call();
         return;
     }
     if (c >= T_USR && c <= T_MIDS && c != T_THEN && c != T_STEP && !(c >= T_PLUS && c <= T_LT)) {

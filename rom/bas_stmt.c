@@ -23,7 +23,7 @@ static uint8_t jumped;
 #define SUB_SIZE 5
 
 /* Two-letter error codes, in error-number order. */
-static const char messages[] = "NFSNRGODFCOVOMULBSDD/0IDTMOSLSCNTP";
+static const char messages[] = "NFSNRGODFCOVOMULBSDD/0IDTMOSLSCNTPUF";
 
 /* ---- errors ---- */
 
@@ -323,6 +323,18 @@ static void do_delete(void) {
     bas_end();
 }
 
+/* DEF FN name(parameter) = expression: remembers where the definition
+   is; FN evaluates it from there (bas_expr.c). */
+static void do_def(void) {
+    uint8_t *f;
+    if (cur_line == DIRECT) bas_error(E_ID);
+    expect(T_FN);
+    var_fn = 1;
+    f = var_ref(1);
+    RD16(f + 1) = ADDR(tp);
+    skip_statement();
+}
+
 static void statement(void) {
     uint8_t c = *tp, x, y;
     if (c < 0x80) {
@@ -405,6 +417,7 @@ static void statement(void) {
         break;
     case T_LIST: do_list(); break;
     case T_DELETE: do_delete(); break;
+    case T_DEF: do_def(); break;
     case T_LLIST:
         RAM8(V_DEVICE) = 1;
         do_list();

@@ -73,8 +73,10 @@ void str_assign(uint8_t *d) {
 
 /* ---- variables ---- */
 
+/* bytes is at most 64013 (the largest array), so nothing here wraps */
 static void mem_room(uint16_t bytes) {
-    if (RAMW(V_ARR_END) + bytes + 64 > RAMW(V_STR_START) - STACK_RESERVE) bas_error(E_OM);
+    if ((uint16_t)(bytes + 64) > (uint16_t)(RAMW(V_STR_START) - STACK_RESERVE - RAMW(V_ARR_END)))
+        bas_error(E_OM);
 }
 
 uint8_t dim_mode;
@@ -101,7 +103,8 @@ static uint8_t *array_ref(uint8_t n1, uint8_t n2) {
         count = 1;
         for (i = 0; i < nd; i++) {
             d = dm ? idx[i] + 1 : 11;
-            if (!d || d > 2000 / count) bas_error(E_OM);
+            /* at most 16000 elements: their size fits in 16 bits */
+            if (!d || d > 16000 / count) bas_error(E_OM);
             count *= d;
         }
         size = 5 + 2 * nd + 4 * count;
@@ -127,9 +130,13 @@ static uint8_t *array_ref(uint8_t n1, uint8_t n2) {
     return q + 4 * off;
 }
 
+uint8_t var_fn;
+
 /* Parses a variable at tp; returns its 4-byte value. A simple variable
    that does not exist yet reads as 0 or "" and is created only when
-   create is set, so reading never moves the variables. */
+   create is set, so reading never moves the variables. With var_fn set
+   the name is a DEF FN function's, kept among the simple variables with
+   bit 7 of its first letter set. */
 uint8_t *var_ref(uint8_t create) {
     uint8_t n1 = skip_sp(), n2 = 0, c;
     uint8_t *p, *end;
@@ -141,14 +148,18 @@ uint8_t *var_ref(uint8_t create) {
         while (is_letter(*tp) || is_digit(*tp)) tp++;
     }
     vtype = 0;
-    if (*tp == '$') {
+    c = skip_sp();
+    if (c == '$') {
         n2 |= 0x80;
         vtype = 1;
         tp++;
-    } else if (*tp == '%') {
+    } else if (c == '%') {
         tp++;
     }
-    if (*tp == '(') {
+    if (var_fn) {
+        n1 |= 0x80;
+        var_fn = 0;
+    } else if (skip_sp() == '(') {
         c = vtype;
         p = array_ref(n1, n2);
         vtype = c;

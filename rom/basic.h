@@ -213,6 +213,7 @@ enum {
     E_LS,
     E_CN,
     E_TP,
+    E_UF,
     E_BREAK
 };
 
@@ -222,6 +223,7 @@ enum {
 /* bas_token.c */
 uint8_t tok_crunch(uint8_t *buf);
 void tok_list_line(uint8_t *line);
+extern const char keywords[]; /* bit 7 ends each one */
 const char *tok_keyword(uint8_t token);
 
 /* bas_lines.c */
@@ -250,6 +252,7 @@ uint8_t fp_byte(void);
 void str_expr(void);
 uint8_t *var_ref(uint8_t create);
 extern uint8_t dim_mode;
+extern uint8_t var_fn;
 extern uint8_t *str_ptr;
 extern uint8_t *str_temp;
 uint8_t *str_alloc(uint8_t len);
@@ -326,7 +329,9 @@ extern uint16_t range_to;
 /* Machine side: screen.c, keyboard.c, line_edit.c, machine.c, gfx_sound.c,
    tape.c and the start-up assembly (natively, the test harness). */
 void con_putc(uint8_t c); /* at the cursor, scrolling at the end */
-uint8_t con_column(void);
+uint8_t con_column(void); /* on the screen row */
+uint8_t con_pos(void);    /* along the printed line, modulo 256 */
+void con_at(uint16_t addr);
 void con_cls(void);
 void con_scroll(void);
 uint8_t con_code(uint8_t c);

@@ -2,6 +2,7 @@
 // around it (rom_rig): start-up, the entry points, BASIC as typed.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -568,6 +569,69 @@ TEST_F(RomImage, RndGivesFractionsAndWholeNumbers) {
     }
 }
 
+TEST_F(RomImage, PrintCountsAlongWrappedLinesAndTakesLineFeeds) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    const Printed cases[] = {
+        {"PRINT TAB(33);\"DIAMOND\"", "| DIAMOND"},
+        {"PRINT TAB(40);POS(0)", "|         40"},
+        {"PRINT 1,2,3", " 1               2| 3"},
+        {"PRINT \"AB\",POS(0);TAB(50);\"X\"", "AB               16|                  X"},
+        {"PRINT \"A\";CHR$(10);\"B\";CHR$(13);\"C\"", "A|B|C"},
+        {"PRINT CHR$(10);CHR$(10);\"D\";POS(0)", "||D 1"},
+        {"PRINT @ 70,POS(0);", "       6"},
+    };
+    for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
+}
+
+TEST_F(RomImage, RndOfANegativeNumberRepeatsItsSequence) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    const std::string first = printed_by(rig, "PRINT RND(-3);RND(0);RND(0)");
+    EXPECT_EQ(first.find("ERROR"), std::string::npos) << first;
+    printed_by(rig, "PRINT RND(0);RND(5)");
+    EXPECT_EQ(printed_by(rig, "PRINT RND(-3);RND(0);RND(0)"), first);
+    EXPECT_NE(printed_by(rig, "PRINT RND(-4);RND(0);RND(0)"), first);
+    std::istringstream in(first);
+    double f;
+    int n = 0;
+    for (; in >> f; n++) {
+        EXPECT_GE(f, 0);
+        EXPECT_LT(f, 1);
+    }
+    EXPECT_EQ(n, 3);
+}
+
+TEST_F(RomImage, LargeArraysUseTheFreeMemory) {
+    rig.memory_top = 0xFFFF;
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    const Printed cases[] = {
+        {"DIM B(5000):B(5000)=7:B(2)=B(5000)*2", ""},
+        {"PRINT B(5000);B(2);B(4999)", " 7  14  0"},
+        {"PRINT B(5001)", "?BS ERROR"},
+        {"DIM C(16000)", "?OM ERROR"},
+        {"DIM C(255,255)", "?OM ERROR"},
+        {"DIM C(65535)", "?OM ERROR"},
+        {"DIM C(10,20,4):C(10,20,4)=9:PRINT C(10,20,4);C(10,20,3)", " 9  0"},
+        {"PRINT C(11,0,0)", "?BS ERROR"},
+    };
+    for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
+}
+
+TEST_F(RomImage, DefFnAndBlanksInClassicLines) {
+    command("10 DEF FN SQ(X) = X * X + 1");
+    for (const char *l :
+         {"20 DEF FNR$(A$)=RIGHT$(A$,2)", "30 X=5:DIM A (3)", "40 LET A (2) = FN SQ (3)",
+          "50 PRINT A (2);X;FNR$(\"HELLO\");FNSQ(X)", "60 PRINT FNZ(1)"})
+        rig.type(std::string(l) + "\n");
+    const Printed cases[] = {
+        {"RUN", " 10  5 LO 26|?UF ERROR IN 60"},
+        {"PRINT ERR", " 18"},
+        {"LIST 10", "10 DEF FN SQ(X) = X * X + 1"},
+        {"LET X (1) = 4 : PRINT X (1) * 2 ; TAB (6) ; \"T\"", " 8    T"},
+        {"DEF FNA(X)=1", "?ID ERROR"},
+    };
+    for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
+}
+
 } // namespace
 
 namespace {
@@ -727,6 +791,51 @@ TEST_F(RomArithmetic, FunctionsAgreeWithTheReferenceToTheBit) {
         facc = y;
         fp_pow(&two);
         EXPECT_EQ(rom_facc(), facc) << std::hex << y;
+    }
+}
+
+// The image's tokenizer (crunch.s) against its C twin, on every keyword
+// and on lines with strings, DATA, REM, digits, blanks and lower case.
+using RomTokenizer = RomArithmetic;
+
+TEST_F(RomTokenizer, AgreesWithTheReferenceToTheByte) {
+    std::vector<std::string> lines = {"PRINT 2+3*4",
+                                      "?a$;\"for to\"",
+                                      "IF A<>B THEN 10 ELSE 20",
+                                      "10 data to, goto :print",
+                                      "REM goto \"x",
+                                      "' note",
+                                      "print tab (5);tab(6)",
+                                      "X=INP(1)+INT(2)",
+                                      "GO TO 10",
+                                      "A$=\"open",
+                                      "fori=1to9step2:next",
+                                      "DEFFNA(X)=X",
+                                      "PRINT USING\"##\";1",
+                                      "",
+                                      "a1b2=9.5e3",
+                                      "LPRINT CHR$(65);MID$(\"HELLO\",2,3)",
+                                      "STRING$(3,\"A\")"};
+    for (int t = 0x80; t <= T_LAST; t++) {
+        std::string k;
+        for (const char *p = tok_keyword(static_cast<uint8_t>(t)); k.empty() || !(p[-1] & 0x80);
+             p++)
+            k += static_cast<char>(*p & 0x7F);
+        lines.push_back(k);
+        std::string lower = k;
+        for (char &c : lower) c = static_cast<char>(std::tolower(c));
+        lines.push_back("1 " + lower + " X" + k + "(");
+    }
+    for (const std::string &line : lines) {
+        std::vector<uint8_t> host(line.begin(), line.end());
+        host.push_back(0);
+        std::memcpy(rig.mem + TEXT, host.data(), host.size());
+        ASSERT_EQ(call("_tok_crunch", TEXT), -1) << line;
+        const uint8_t n = tok_crunch(host.data());
+        EXPECT_EQ(rig.cpu.a, n) << line;
+        EXPECT_EQ(std::vector<uint8_t>(rig.mem + TEXT, rig.mem + TEXT + n + 1),
+                  std::vector<uint8_t>(host.begin(), host.begin() + n + 1))
+            << line;
     }
 }
 
