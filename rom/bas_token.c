@@ -25,7 +25,7 @@ const char *tok_keyword(uint8_t token) {
 
 /* Tokenizes the NUL-terminated text at buf in place; returns the length
    of the result without its NUL. Strings, REM and DATA stay as typed.
-   The ROM runs crunch.s, a quarter of the size; this twin is what the
+   The ROM runs token.s, a quarter of the size; this twin is what the
    native build runs, and a test holds the two to the same bytes. */
 #ifdef TARN_HOST
 uint8_t tok_crunch(uint8_t *buf) {
@@ -86,7 +86,9 @@ uint8_t tok_crunch(uint8_t *buf) {
 }
 #endif
 
-/* Prints one stored line (pointer to its link field) as typed. */
+/* Prints one stored line (pointer to its link field) as typed (token.s
+   in the ROM). */
+#ifdef TARN_HOST
 void tok_list_line(uint8_t *line) {
     uint8_t *p = line + 4;
     uint8_t c, quote = 0, raw = 0;
@@ -106,3 +108,4 @@ void tok_list_line(uint8_t *line) {
         }
     }
 }
+#endif

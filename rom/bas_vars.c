@@ -5,7 +5,7 @@
 
 uint8_t *str_ptr;  /* lowest byte in use in the string space */
 uint8_t *str_temp; /* newest temporary string, adoptable by an assignment */
-static const uint8_t zero_value[4] = {0, 0, 0, 0};
+const uint8_t var_zero[4] = {0, 0, 0, 0};
 
 uint8_t *str_alloc(uint8_t len) {
     if ((uint16_t)(ADDR(str_ptr) - RAMW(V_STR_START)) < len) bas_error(E_OS);
@@ -81,53 +81,57 @@ static void mem_room(uint16_t bytes) {
 
 uint8_t dim_mode;
 
-/* An element of array n1 n2 (subscripts at tp), created with 11 per
-   dimension when first used, or with the given sizes under DIM. */
-static uint8_t *array_ref(uint8_t n1, uint8_t n2) {
-    uint16_t idx[4], count, size, d, off;
-    uint8_t nd = 0, i, dm = dim_mode;
-    uint8_t *p, *end, *q;
+/* An element of the array with the given name (subscripts at tp),
+   created with 11 per dimension when first used, or with the given sizes
+   under DIM. What is used after the subscripts (which may hold other
+   arrays) is static: sdcc reaches that with fewer bytes. */
+static uint8_t *array_ref(uint16_t name) {
+    static uint16_t count, d, *x;
+    static uint8_t i;
+    static uint8_t *p, *q;
+    uint16_t idx[4];
+    uint8_t nd = 0, dm = dim_mode;
     dim_mode = 0;
-    tp++;
-    for (;;) {
+    do {
+        tp++; /* the '(' or the ',' */
         if (nd == 4) bas_error(E_BS);
         idx[nd++] = word_expr();
-        if (skip_sp() != ',') break;
-        tp++;
-    }
+    } while (skip_sp() == ',');
     expect(')');
     p = PTR(RAMW(V_ARR_START));
-    end = PTR(RAMW(V_ARR_END));
-    while (p < end && (p[0] != n1 || p[1] != n2)) p += RD16(p + 2);
-    if (p == end) {
+    while (p < PTR(RAMW(V_ARR_END)) && RD16(p) != name) p += RD16(p + 2);
+    q = p + 5;
+    if (p == PTR(RAMW(V_ARR_END))) {
+        /* the sizes go in first: the memory after the arrays always has
+           room for them */
         count = 1;
-        for (i = 0; i < nd; i++) {
-            d = dm ? idx[i] + 1 : 11;
+        for (i = 0, x = idx; i < nd; i++, x++, q += 2) {
+            d = dm ? *x + 1 : 11;
             /* at most 16000 elements: their size fits in 16 bits */
             if (!d || d > 16000 / count) bas_error(E_OM);
             count *= d;
+            RD16(q) = d;
         }
-        size = 5 + 2 * nd + 4 * count;
-        mem_room(size);
-        memset(p, 0, size);
-        p[0] = n1;
-        p[1] = n2;
-        RD16(p + 2) = size;
+        count *= 4;
+        d = q - p + count;
+        mem_room(d);
+        memset(q, 0, count);
+        RD16(p) = name;
+        RD16(p + 2) = d;
         p[4] = nd;
-        for (i = 0; i < nd; i++) RD16(p + 5 + 2 * i) = dm ? idx[i] + 1 : 11;
-        RAMW(V_ARR_END) += size;
+        RAMW(V_ARR_END) += d;
+        q = p + 5;
     } else if (dm) {
         bas_error(E_DD);
     }
     if (p[4] != nd) bas_error(E_BS);
-    off = 0;
-    q = p + 5;
-    for (i = 0; i < nd; i++, q += 2) {
+    count = 0;
+    for (i = 0, x = idx; i < nd; i++, x++, q += 2) {
         d = RD16(q);
-        if (idx[i] >= d) bas_error(E_BS);
-        off = off * d + idx[i];
+        if (*x >= d) bas_error(E_BS);
+        count = count * d + *x;
     }
-    return q + 4 * off;
+    return q + 4 * count;
 }
 
 uint8_t var_fn;
@@ -161,7 +165,7 @@ uint8_t *var_ref(uint8_t create) {
         var_fn = 0;
     } else if (skip_sp() == '(') {
         c = vtype;
-        p = array_ref(n1, n2);
+        p = array_ref(n2 << 8 | n1);
         vtype = c;
         return p;
     }
@@ -169,7 +173,7 @@ uint8_t *var_ref(uint8_t create) {
     end = PTR(RAMW(V_ARR_START));
     for (; p < end; p += 6)
         if (p[0] == n1 && p[1] == n2) return p + 2;
-    if (!create) return (uint8_t *)zero_value;
+    if (!create) return (uint8_t *)var_zero;
     mem_room(6);
     memmove(end + 6, end, RAMW(V_ARR_END) - RAMW(V_ARR_START));
     RAMW(V_ARR_START) += 6;

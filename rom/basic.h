@@ -214,6 +214,7 @@ enum {
     E_CN,
     E_TP,
     E_UF,
+    E_RW,
     E_BREAK
 };
 
@@ -253,6 +254,7 @@ void str_expr(void);
 uint8_t *var_ref(uint8_t create);
 extern uint8_t dim_mode;
 extern uint8_t var_fn;
+extern const uint8_t var_zero[4]; /* what var_ref gives for a missing variable */
 extern uint8_t *str_ptr;
 extern uint8_t *str_temp;
 uint8_t *str_alloc(uint8_t len);
@@ -304,6 +306,7 @@ extern uint16_t cur_line;
 extern uint8_t err_num;
 extern uint16_t err_line;
 uint8_t bas_command(void);
+void auto_prompt(void); /* the next AUTO line number, before a line is typed */
 void bas_reset_state(void);
 void bas_error(uint8_t code);
 void out_char(uint8_t c);

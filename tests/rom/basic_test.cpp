@@ -515,6 +515,90 @@ TEST(BasicFunctions, DefFnDefinesOneArgumentFunctions) {
     EXPECT_EQ(run_program({"10 DEF FN A (X) = X * 2"}, "LIST"), "10 DEF FN A (X) = X * 2\n");
 }
 
+TEST(BasicErrors, OnErrorGotoRunsTheHandlerAndResumeGoesBack) {
+    const ProgramCase cases[] = {
+        // RESUME NEXT: on after the failing statement
+        {{"10 ON ERROR GOTO 100", "20 PRINT \"A\";:X=1/0:PRINT \"B\";", "30 PRINT \"C\":END",
+          "100 PRINT ERR;ERL;:RESUME NEXT"},
+         "A 11  20 BC\n"},
+        // RESUME: the failing statement again, after the handler mended it
+        {{"10 ON ERROR GOTO 100", "20 D=0:PRINT 6/D:END", "100 D=3:RESUME"}, " 2 \n"},
+        // RESUME line
+        {{"10 ON ERROR GOTO 100", "20 GOTO 999", "30 PRINT \"NO\"", "40 PRINT \"YES\":END",
+          "100 RESUME 40"},
+         "YES\n"},
+        // each error goes to the handler once it has resumed
+        {{"10 ON ERROR GOTO 100", "20 FOR I=1 TO 3:PRINT SQR(-I);:NEXT:END",
+          "100 PRINT \"E\";I;:RESUME NEXT"},
+         "E 1 E 2 E 3 "},
+        // an error in the handler stops the program
+        {{"10 ON ERROR GOTO 100", "20 X=1/0", "100 PRINT \"H\":Y=SQR(-1)"},
+         "H\n?FC ERROR IN 100\n"},
+        // ON ERROR GOTO 0 turns it off again
+        {{"10 ON ERROR GOTO 100", "20 ON ERROR GOTO 0", "30 X=1/0", "100 PRINT \"H\""},
+         "?/0 ERROR IN 30\n"},
+        {{"10 RESUME"}, "?RW ERROR IN 10\n"},
+        {{"10 ON ERROR GOTO 500", "20 X=1/0"}, "?UL ERROR IN 20\n"},
+        // BREAK is not an error for the handler
+        {{"10 ON ERROR GOTO 100", "20 STOP", "100 PRINT \"H\""}, "BREAK IN 20\n"},
+    };
+    for (const ProgramCase &c : cases) EXPECT_EQ(run_program(c.lines), c.shown) << c.lines[1];
+    EXPECT_EQ(run_program({"10 ON ERROR GOTO 100", "20 X=1/0", "100 END"}, "LIST 10"),
+              "10 ON ERROR GOTO 100\n");
+    // RUN forgets the handler: the typed command is not trapped either
+    EXPECT_EQ(basic_host_run("PRINT 1/0"), "?/0 ERROR\n");
+}
+
+TEST(BasicFunctions, VarptrGivesWhereTheValueIs) {
+    basic_host_reset();
+    basic_host_run("A=2.5:B$=\"HI\":DIM C(3)");
+    const long a = std::strtol(basic_host_run("PRINT VARPTR(A)").c_str(), nullptr, 10);
+    ASSERT_GT(a, 0x7AE9);
+    num_t n;
+    std::memcpy(&n, vz_mem + a, 4);
+    facc = n;
+    char text[16];
+    num_format(text);
+    EXPECT_STREQ(text, " 2.5");
+    EXPECT_EQ(basic_host_run("PRINT PEEK(VARPTR(B$))"), " 2 \n");
+    EXPECT_EQ(basic_host_run("PRINT VARPTR(C(2))-VARPTR(C(1))"), " 4 \n");
+    // the exponent byte one up doubles the value
+    EXPECT_EQ(basic_host_run("V=VARPTR(A):POKE V+3,PEEK(V+3)+1:PRINT A"), " 5 \n");
+    EXPECT_EQ(basic_host_run("PRINT VARPTR(Z)"), "?FC ERROR\n");
+    EXPECT_EQ(basic_host_run("PRINT VARPTR(1)"), "?SN ERROR\n");
+}
+
+TEST(BasicLines, AutoNumbersTheTypedLines) {
+    basic_host_reset();
+    EXPECT_EQ(basic_host_run("AUTO 100,5"), "");
+    std::string shown;
+    for (const char *typed : {"PRINT 1", "PRINT 2", "  "}) {
+        basic_host.screen.clear();
+        auto_prompt();
+        shown += basic_host.screen;
+        basic_host_run(typed);
+    }
+    EXPECT_EQ(shown, "100 105 110 ");
+    basic_host.screen.clear();
+    auto_prompt(); // ended by the empty line
+    EXPECT_EQ(basic_host.screen, "");
+    EXPECT_EQ(basic_host_run("LIST"), "100 PRINT 1\n105 PRINT 2\n");
+    basic_host_run("AUTO");
+    basic_host.screen.clear();
+    auto_prompt();
+    EXPECT_EQ(basic_host.screen, "10 ");
+    basic_host_run("");
+    // the numbers stop before they pass the largest line number
+    basic_host_run("AUTO 65520,9");
+    basic_host_run("REM A");
+    basic_host_run("REM B");
+    basic_host.screen.clear();
+    auto_prompt();
+    EXPECT_EQ(basic_host.screen, "");
+    EXPECT_EQ(basic_host_run("LIST 65000-"), "65520 REM A\n65529 REM B\n");
+    EXPECT_EQ(basic_host_run("AUTO 10,0"), "?FC ERROR\n");
+}
+
 TEST(BasicSyntax, BlanksAreSkippedBetweenNamesKeywordsAndArguments) {
     const ProgramCase cases[] = {
         {{"10 DIM A (5)", "20 LET X (2) = 7 : A (3) = X (2) * 2",

@@ -480,6 +480,9 @@ TEST_F(RomImage, StringAndInstrOnTheImage) {
         {"PRINT INSTR(6,\"HELLO\",\"O\");INSTR(5,\"HELLO\",\"LO\")", " 0  0"},
         {"PRINT INSTR(5,\"HELLO\",\"\");INSTR(6,\"HELLO\",\"\")", " 5  0"},
         {"PRINT INSTR(STRING$(120,65)+\"B\",\"AB\")", " 120"},
+        {"PRINT \"AB\"<\"ABC\";\"B\">\"ABC\";\"\"=\"\";\"A\"=\"\";\"AC\">=\"AB\"",
+         "-1 -1 -1  0 -1"},
+        {"PRINT \"ABC\"<\"AB\";\"\"<\"A\";\"Z\"<\"A\";\"AB\"<>\"AB\"", " 0 -1  0  0"},
         {"PRINT INSTR(0,\"A\",\"A\")", "?FC ERROR"},
         {"PRINT INSTR(\"A\",2)", "?TM ERROR"},
     };
@@ -630,6 +633,27 @@ TEST_F(RomImage, DefFnAndBlanksInClassicLines) {
         {"DEF FNA(X)=1", "?ID ERROR"},
     };
     for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
+}
+
+TEST_F(RomImage, OnErrorGotoVarptrAndAutoOnTheImage) {
+    command("10 ON ERROR GOTO 100");
+    for (const char *l : {"20 D=0:PRINT 6/D;:X=SQR(-1):PRINT \"N\"", "30 END",
+                          "100 PRINT ERR;ERL;:IF ERR=11 THEN D=3:RESUME", "110 RESUME NEXT"})
+        rig.type(std::string(l) + "\n");
+    const Printed cases[] = {
+        {"RUN", " 11  20  2  5  20 N"},
+        {"RESUME", "?RW ERROR"},
+        {"A=1.5:V=VARPTR(A):POKE V+3,PEEK(V+3)+1:PRINT A", " 3"},
+        {"PRINT VARPTR(Q)", "?FC ERROR"},
+    };
+    for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
+    rig.type("NEW\n");
+    rig.type("AUTO 200,20\n");
+    ASSERT_TRUE(rig.wait_for("200", 100)) << rig.screen();
+    rig.type("PRINT \"AUTO\"\n");
+    ASSERT_TRUE(rig.wait_for("220", 100)) << rig.screen();
+    rig.type("\n");
+    EXPECT_EQ(printed_by(rig, "LIST"), "200 PRINT \"AUTO\"");
 }
 
 } // namespace
@@ -836,6 +860,28 @@ TEST_F(RomTokenizer, AgreesWithTheReferenceToTheByte) {
         EXPECT_EQ(std::vector<uint8_t>(rig.mem + TEXT, rig.mem + TEXT + n + 1),
                   std::vector<uint8_t>(host.begin(), host.begin() + n + 1))
             << line;
+    }
+}
+
+// The image's lister (token.s) against its C twin.
+TEST_F(RomTokenizer, ListsLinesAsTheReferenceDoes) {
+    const char *lines[] = {"PRINT 2+3*4:GOTO 10",   "DATA TO,1:PRINT",   "REM GOTO :PRINT",
+                           "A$=\"FOR:TO\":NEXT",    "' IF THEN",         "IF A<>B THEN 5 ELSE 6",
+                           "PRINT TAB(3);CHR$(65)", "DATA \"A:B\",C:END"};
+    for (const char *line : lines) {
+        std::vector<uint8_t> text(4, 0);
+        text[2] = 0x39; // line 12345
+        text[3] = 0x30;
+        text.insert(text.end(), line, line + std::strlen(line) + 1);
+        tok_crunch(text.data() + 4);
+        basic_host.screen.clear();
+        tok_list_line(text.data());
+        ASSERT_LT(basic_host.screen.size(), 32u) << line;
+        std::memcpy(rig.mem + TEXT, text.data(), text.size());
+        ASSERT_EQ(call("_con_cls", 0), -1);
+        ASSERT_EQ(call("_tok_list_line", TEXT), -1) << line;
+        EXPECT_EQ(rig.row(0), basic_host.screen) << line;
+        EXPECT_EQ(basic_host.screen.substr(0, 6), "12345 ") << line;
     }
 }
 

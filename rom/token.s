@@ -1,6 +1,6 @@
 ; The tokenizer of typed lines (the C twin in bas_token.c is what the
 ; native build runs; a test holds the two to the same bytes).
-        .module crunch
+        .module token
         .globl  _tok_crunch, _keywords
 
 T_DATA  = 0x88
@@ -12,7 +12,7 @@ T_APOS  = 0xFB
 tc_mode:
         .ds     1               ; 0 normal, 1 in DATA, 2 in REM
 
-        .area   _CRUNCH
+        .area   _TOKEN
 
 ; HL = the NUL-terminated text, tokenized in place; A = its new length.
 ; Strings, REM and DATA stay as typed.
@@ -141,3 +141,74 @@ tc_upper:
         ret     nc
         sub     #0x20
         ret
+
+; HL = a stored line (at its link): its number, a blank and its text with
+; the keywords spelled out, as typed. Strings, REM and DATA as they are.
+        .globl  _tok_list_line, _tok_keyword, _out_char, _out_num
+
+_tok_list_line:
+        inc     hl
+        inc     hl
+        ld      e, (hl)
+        inc     hl
+        ld      d, (hl)
+        inc     hl
+        push    hl
+        ex      de, hl
+        call    _out_num
+        ld      a, #0x20
+        call    _out_char
+        pop     hl
+        ld      bc, #0          ; B bit 0: in quotes; C 1: in DATA, 2: in REM
+tl_next:
+        ld      a, (hl)
+        inc     hl
+        or      a
+        ret     z
+        push    hl
+        ld      e, a
+        cp      #0x22
+        jr      nz, 1$
+        inc     b
+1$:     bit     0, b
+        jr      nz, tl_char
+        cp      #0x3A           ; ':' ends DATA
+        jr      nz, 2$
+        dec     c
+        jr      z, 2$
+        inc     c
+2$:     ld      a, c
+        or      a
+        jr      nz, tl_char
+        bit     7, e
+        jr      z, tl_char
+        ld      a, e
+        ld      c, #2
+        cp      #T_REM
+        jr      z, 3$
+        cp      #T_APOS
+        jr      z, 3$
+        dec     c
+        cp      #T_DATA
+        jr      z, 3$
+        dec     c
+3$:     push    bc
+        call    _tok_keyword
+4$:     ld      a, (de)
+        push    de
+        and     #0x7F
+        call    _out_char
+        pop     de
+        ld      a, (de)
+        inc     de
+        rla
+        jr      nc, 4$
+        jr      tl_done
+tl_char:
+        push    bc
+        ld      a, e
+        call    _out_char
+tl_done:
+        pop     bc
+        pop     hl
+        jr      tl_next
