@@ -14,6 +14,9 @@ uint8_t *str_alloc(uint8_t len) {
     return str_ptr;
 }
 
+/* The garbage collection; the ROM runs str_gc.s, and a test holds the
+   two to the same bytes. */
+#ifdef TARN_HOST
 static uint8_t *gc_limit;
 static uint8_t *gc_best;
 
@@ -58,6 +61,7 @@ void str_gc(void) {
     str_ptr = top;
     str_temp = 0;
 }
+#endif
 
 /* Stores the current string value into the descriptor at d. */
 void str_assign(uint8_t *d) {

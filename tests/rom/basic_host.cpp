@@ -30,6 +30,7 @@ void con_at(uint16_t addr) {
 }
 void con_cls(void) {
     basic_host.screen += "<CLS>";
+    basic_host.column = 0;
 }
 uint8_t key_get(void) {
     if (basic_host.keys.empty()) return 0;

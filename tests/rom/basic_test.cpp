@@ -461,6 +461,13 @@ TEST(BasicFunctions, RndOfANegativeNumberStartsItsOwnSequence) {
     for (double d : dice) EXPECT_EQ(numbers_shown("PRINT RND(6)"), std::vector<double>{d});
 }
 
+// n copies of c, then the text.
+std::string run_of(size_t n, char c, const char *then) {
+    std::string s(n, c);
+    s += then;
+    return s;
+}
+
 TEST(BasicPrint, TabPosAndCommaCountAlongTheWholeLine) {
     struct Case {
         std::string expr, shown;
@@ -471,8 +478,8 @@ TEST(BasicPrint, TabPosAndCommaCountAlongTheWholeLine) {
         {"\"A\";TAB(3);\"B\";TAB(2);\"C\"", "A  BC\n"},
         {"1,2,3", " 1               2               3 \n"},
         {"STRING$(20,\"X\"),POS(0)", "XXXXXXXXXXXXXXXXXXXX             32 \n"},
-        {"STRING$(35,\"X\");TAB(36);POS(0)", std::string(35, 'X') + "  36 \n"},
-        {"TAB(255);POS(0)", std::string(255, ' ') + " 255 \n"},
+        {"STRING$(35,\"X\");TAB(36);POS(0)", run_of(35, 'X', "  36 \n")},
+        {"TAB(255);POS(0)", run_of(255, ' ', " 255 \n")},
         {"@ 70,POS(0)", " 6 \n"},
     };
     for (const Case &c : cases) {
@@ -481,7 +488,7 @@ TEST(BasicPrint, TabPosAndCommaCountAlongTheWholeLine) {
     }
     basic_host_reset();
     basic_host_run("LPRINT TAB(40);\"X\",\"Y\"");
-    EXPECT_EQ(basic_host.printed, std::string(40, ' ') + "X" + std::string(7, ' ') + "Y\r\n");
+    EXPECT_EQ(basic_host.printed, run_of(40, ' ', "X") + run_of(7, ' ', "Y\r\n"));
 }
 
 TEST(BasicFunctions, DefFnDefinesOneArgumentFunctions) {

@@ -885,6 +885,54 @@ TEST_F(RomTokenizer, ListsLinesAsTheReferenceDoes) {
     }
 }
 
+// The image's garbage collection (str_gc.s) against its C twin: string
+// variables and arrays with garbage between them, made by running
+// programs natively, then collected on both sides.
+using RomStrings = RomArithmetic;
+
+TEST_F(RomStrings, GarbageCollectionAgreesWithTheReference) {
+    for (int seed = 1; seed <= 12; seed++) {
+        basic_host_reset(0x8FFF);
+        basic_host_run("10 X=RND(-" + std::to_string(seed) +
+                       "):DIM A$(7),B$(2,3),C(4):DEF FNQ$(Q$)=Q$");
+        basic_host_run("20 FOR I=1 TO " + std::to_string(5 + seed * 3) +
+                       ":K=RND(8)-1:A$(K)=STRING$(RND(9),64+I)");
+        basic_host_run("30 B$(RND(3)-1,RND(4)-1)=STR$(I):S$=A$(K)+\"Q\":T$=LEFT$(S$,RND(3)):NEXT");
+        basic_host_run("40 A$(RND(8)-1)=\"\":U$=FNQ$(\"LIT\")+T$");
+        ASSERT_EQ(basic_host_run("RUN"), "") << seed;
+        const uint16_t top = 0x8FFF, str_ptr_now = ADDR(str_ptr);
+        auto host_word = [](uint16_t a) {
+            return static_cast<uint16_t>(vz_mem[a] | vz_mem[a + 1] << 8);
+        };
+        const uint16_t vars = host_word(V_PROG_END), arr_end = host_word(V_ARR_END);
+        ASSERT_LT(arr_end, RETURN_TO) << seed;
+        ASSERT_GT(str_ptr_now, STACK) << seed;
+        for (uint16_t a : {uint16_t(V_STR_START), uint16_t(V_PROG_START), uint16_t(V_MEM_TOP),
+                           uint16_t(V_PROG_END), uint16_t(V_ARR_START), uint16_t(V_ARR_END)}) {
+            rig.mem[a] = vz_mem[a];
+            rig.mem[a + 1] = vz_mem[a + 1];
+        }
+        std::memcpy(rig.mem + PROG_DEFAULT, vz_mem + PROG_DEFAULT, arr_end - PROG_DEFAULT);
+        std::memcpy(rig.mem + str_ptr_now, vz_mem + str_ptr_now, top + 1 - str_ptr_now);
+        rig.mem[symbols.at("_str_ptr")] = static_cast<uint8_t>(str_ptr_now);
+        rig.mem[symbols.at("_str_ptr") + 1] = static_cast<uint8_t>(str_ptr_now >> 8);
+        ASSERT_EQ(call("_str_gc", 0), -1) << seed;
+        str_gc();
+        const uint16_t after = ADDR(str_ptr);
+        EXPECT_GT(after, str_ptr_now) << seed << ": some garbage to collect";
+        EXPECT_EQ(rig.mem[symbols.at("_str_ptr")] | rig.mem[symbols.at("_str_ptr") + 1] << 8, after)
+            << seed;
+        EXPECT_EQ(std::vector<uint8_t>(rig.mem + vars, rig.mem + arr_end),
+                  std::vector<uint8_t>(vz_mem + vars, vz_mem + arr_end))
+            << seed;
+        EXPECT_EQ(std::vector<uint8_t>(rig.mem + after, rig.mem + top),
+                  std::vector<uint8_t>(vz_mem + after, vz_mem + top))
+            << seed;
+        // and the strings read the same afterwards
+        EXPECT_EQ(basic_host_run("PRINT A$(1);B$(1,2);S$;T$;U$").find("ERROR"), std::string::npos);
+    }
+}
+
 TEST_F(RomArithmetic, ErrorsStopWithTheirNumbers) {
     const num_t big = 0xFF7FFFFFUL, zero = 0, two = 0x82000000UL;
     std::memcpy(rig.mem + OPERAND, &big, 4);
