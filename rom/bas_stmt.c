@@ -284,7 +284,6 @@ static void do_resume(void) {
 
 /* AUTO [m][,n]: the lines typed next are numbered from m (10) in steps
    of n (10) until an empty line. */
-
 static void do_auto(void) {
     auto_line = auto_step = 10;
     if (is_num_start()) auto_line = line_number();
