@@ -432,7 +432,8 @@ static void fn_call(void) {
     at = vtype;
     tp = PTR(RD16(f + 1));
     expect('(');
-    v = var_ref(1);
+    v = var_ref(0); /* made by DEF */
+    if (v == var_zero) bas_error(E_UF);
     if (vtype != at) bas_error(E_TM);
     expect(')');
     expect(T_EQ);

@@ -394,6 +394,10 @@ static void do_def(void) {
     var_fn = 1;
     f = var_ref(1);
     RD16(f + 1) = ADDR(tp);
+    /* the parameter is made here, so that FN never adds a variable (and
+       moves the arrays) while a statement holds an element */
+    expect('(');
+    var_ref(1);
     skip_statement();
 }
 

@@ -503,6 +503,9 @@ TEST(BasicFunctions, DefFnDefinesOneArgumentFunctions) {
         {{"10 DEF FNA(X)=1", "20 DEF FNA(X)=2", "30 PRINT FNA(0)"}, " 2 \n"},
         {{"10 DEF FNA(X)=X", "20 DEF FNA$(X)=STR$(X)", "30 PRINT FNA(1);FNA$(2)"}, " 1  2\n"},
         {{"10 FOR I=1 TO 3:DEF FNI(X)=X+I:PRINT FNI(10);:NEXT"}, " 11  12  13 "},
+        // the parameter, new to the program, does not move the array under A(1)=
+        {{"10 DEF FNF(Q)=Q*2", "20 DIM A(3):A(1)=FNF(5):A(2)=FNF(A(1)):PRINT A(0);A(1);A(2)"},
+         " 0  10  20 \n"},
         {{"10 PRINT FNZ(1)"}, "?UF ERROR IN 10\n"},
         {{"10 DEF FNA(X)=X", "20 PRINT FNA(\"S\")"}, "?TM ERROR IN 20\n"},
         {{"10 DEF FNA$(X)=X", "20 PRINT FNA$(1)"}, "?TM ERROR IN 20\n"},

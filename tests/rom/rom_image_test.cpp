@@ -621,12 +621,12 @@ TEST_F(RomImage, LargeArraysUseTheFreeMemory) {
 
 TEST_F(RomImage, DefFnAndBlanksInClassicLines) {
     command("10 DEF FN SQ(X) = X * X + 1");
-    for (const char *l :
-         {"20 DEF FNR$(A$)=RIGHT$(A$,2)", "30 X=5:DIM A (3)", "40 LET A (2) = FN SQ (3)",
-          "50 PRINT A (2);X;FNR$(\"HELLO\");FNSQ(X)", "60 PRINT FNZ(1)"})
+    for (const char *l : {"20 DEF FNR$(A$)=RIGHT$(A$,2)", "30 X=5:DIM A (3)", "35 DEF FNH(H)=H/2",
+                          "40 LET A (2) = FN SQ (3)", "50 PRINT A (2);X;FNR$(\"HELLO\");FNSQ(X)",
+                          "55 A(3)=FNH(8):PRINT A(3);A(2)", "60 PRINT FNZ(1)"})
         rig.type(std::string(l) + "\n");
     const Printed cases[] = {
-        {"RUN", " 10  5 LO 26|?UF ERROR IN 60"},
+        {"RUN", " 10  5 LO 26| 4  10|?UF ERROR IN 60"},
         {"PRINT ERR", " 18"},
         {"LIST 10", "10 DEF FN SQ(X) = X * X + 1"},
         {"LET X (1) = 4 : PRINT X (1) * 2 ; TAB (6) ; \"T\"", " 8    T"},
