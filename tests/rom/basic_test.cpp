@@ -677,6 +677,93 @@ TEST(BasicRobustness, RandomLinesNeverBreakTheInterpreter) {
     EXPECT_EQ(basic_host_run("PRINT 1"), " 1 \n");
 }
 
+// The same with the later words: functions, error handlers, AUTO,
+// VARPTR, big arrays, TAB and line feeds in random programs.
+TEST(BasicRobustness, RandomProgramsWithTheLaterWords) {
+    const char *fragments[] = {"DEF FNA(X)=",
+                               "DEF FNB$(S$)=",
+                               "FNA(",
+                               "FNB$(",
+                               "FN C(",
+                               "X",
+                               "S$",
+                               "A(",
+                               "B$(",
+                               "ON ERROR GOTO ",
+                               "RESUME",
+                               "RESUME NEXT",
+                               "RESUME 10",
+                               "ERR",
+                               "ERL",
+                               "VARPTR(",
+                               "DIM A(",
+                               "2000",
+                               "16000",
+                               ",",
+                               ")",
+                               "(",
+                               "=",
+                               "+",
+                               "*",
+                               "/0",
+                               ":",
+                               ";",
+                               "\"",
+                               "1",
+                               "10",
+                               "20",
+                               "30",
+                               "PRINT ",
+                               "TAB(",
+                               "CHR$(10)",
+                               "POS(0)",
+                               "RND(-1)",
+                               "RND(",
+                               "GOTO ",
+                               "GOSUB ",
+                               "RETURN",
+                               "IF ",
+                               " THEN ",
+                               "FOR I=1 TO 3",
+                               "NEXT",
+                               " ",
+                               "LET ",
+                               "END"};
+    const int n = sizeof fragments / sizeof fragments[0];
+    uint32_t seed = 4242;
+    auto next = [&]() {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    for (int round = 0; round < 3000; round++) {
+        basic_host_reset(round % 2 ? 0xFFFF : 0x8FFF);
+        for (int l = 1; l <= 4; l++) {
+            std::string line = std::to_string(l * 10) + " ";
+            int parts = 1 + next() % 8;
+            for (int k = 0; k < parts && line.size() < 60; k++) line += fragments[next() % n];
+            basic_host_run(line);
+        }
+        basic_host.break_after = 3000;
+        basic_host.input = {"1", "2"};
+        basic_host_run("RUN");
+        if (round % 7 == 0) {
+            basic_host_run("AUTO");
+            basic_host_run(fragments[next() % n]);
+            basic_host_run("");
+        }
+        basic_host.break_after = -1;
+        uint16_t p = word(0x78A4);
+        int lines = 0;
+        while (word(p) && lines < 100) {
+            ASSERT_GT(word(p), p) << "round " << round;
+            p = word(p);
+            lines++;
+        }
+        ASSERT_EQ(word(0x78F9), p + 2) << "round " << round;
+        ASSERT_EQ(basic_host_run("PRINT 6*7"), " 42 \n") << "round " << round;
+    }
+}
+
 } // namespace
 
 namespace {
