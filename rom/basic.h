@@ -212,8 +212,10 @@ enum {
     E_OS,
     E_LS,
     E_CN,
-    E_TP,   /* 16, also in tape.s */
-    E_BREAK /* 17, also in tape.s */
+    E_TP, /* 16, also in tape.s */
+    E_UF,
+    E_RW,
+    E_BREAK /* 19, also in tape.s */
 };
 
 #define is_letter(c) ((c) >= 'A' && (c) <= 'Z')
@@ -222,6 +224,7 @@ enum {
 /* bas_token.c */
 uint8_t tok_crunch(uint8_t *buf);
 void tok_list_line(uint8_t *line);
+extern const char keywords[]; /* bit 7 ends each one */
 const char *tok_keyword(uint8_t token);
 
 /* bas_lines.c */
@@ -250,6 +253,8 @@ uint8_t fp_byte(void);
 void str_expr(void);
 uint8_t *var_ref(uint8_t create);
 extern uint8_t dim_mode;
+extern uint8_t var_fn;
+extern const uint8_t var_zero[4]; /* what var_ref gives for a missing variable */
 extern uint8_t *str_ptr;
 extern uint8_t *str_temp;
 uint8_t *str_alloc(uint8_t len);
@@ -301,6 +306,7 @@ extern uint16_t cur_line;
 extern uint8_t err_num;
 extern uint16_t err_line;
 uint8_t bas_command(void);
+void auto_prompt(void); /* the next AUTO line number, before a line is typed */
 void bas_reset_state(void);
 void bas_error(uint8_t code);
 void out_char(uint8_t c);
@@ -326,7 +332,9 @@ extern uint16_t range_to;
 /* Machine side: screen.c, keyboard.c, line_edit.c, machine.c, gfx_sound.c,
    tape.s and the start-up assembly (natively, the test harness). */
 void con_putc(uint8_t c); /* at the cursor, scrolling at the end */
-uint8_t con_column(void);
+uint8_t con_column(void); /* on the screen row */
+uint8_t con_pos(void);    /* along the printed line, modulo 256 */
+void con_at(uint16_t addr);
 void con_cls(void);
 void con_scroll(void);
 uint8_t con_code(uint8_t c);

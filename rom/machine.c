@@ -94,6 +94,7 @@ void bas_main(void) {
         if (con_column()) con_putc('\r');
         print("READY\r");
         do {
+            auto_prompt();
             edit_line();
         } while (!bas_command());
         if (RAM8(V_LATCH) & 0x08) {

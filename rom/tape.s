@@ -20,7 +20,7 @@ PROGEND = 0x78F9
 CASIN   = 0x68FF            ; no keyboard row selected: bit 6 is the tape
 STACK_RESERVE = 640
 E_TP    = 16                ; error numbers, as in basic.h
-E_BREAK = 17
+E_BREAK = 19
 
         .area   _DATA
 _tape_type:     .ds 1       ; of the recording loaded or compared, else 0

@@ -12,16 +12,25 @@ extern "C" {
 
 void con_putc(uint8_t c) {
     basic_host.screen += c == 0x0D ? '\n' : static_cast<char>(c);
-    if (c == 0x0D)
+    if (c == 0x0D || c == 0x0A)
         basic_host.column = 0;
     else
         basic_host.column++;
 }
 uint8_t con_column(void) {
+    return basic_host.column & 31;
+}
+uint8_t con_pos(void) {
     return basic_host.column;
+}
+void con_at(uint16_t addr) {
+    vz_mem[V_CURSOR] = static_cast<uint8_t>(addr);
+    vz_mem[V_CURSOR + 1] = static_cast<uint8_t>(addr >> 8);
+    basic_host.column = addr & 31;
 }
 void con_cls(void) {
     basic_host.screen += "<CLS>";
+    basic_host.column = 0;
 }
 uint8_t key_get(void) {
     if (basic_host.keys.empty()) return 0;

@@ -18,7 +18,7 @@ struct HostRecording {
 
 struct BasicHost {
     std::string screen; // everything shown, CR as '\n'
-    uint8_t column = 0;
+    uint8_t column = 0; // along the printed line, as the screen counts it
     std::string keys;               // INKEY$ keys, first first
     std::vector<std::string> input; // lines for INPUT
     int break_after = -1;           // BREAK seen after this many checks
