@@ -98,6 +98,18 @@ static void add_level(void) {
     }
 }
 
+/* -1, 0 or 1 as the string of length n at a sorts before, equal to or
+   after the string value (str_cmp.s in the ROM). */
+int8_t str_cmp(uint8_t n, uint8_t *a);
+#ifdef TARN_HOST
+int8_t str_cmp(uint8_t n, uint8_t *a) {
+    uint8_t i = 0;
+    while (i < n && i < slen && a[i] == sptr[i]) i++;
+    if (i < n && i < slen) return a[i] < sptr[i] ? -1 : 1;
+    return n < slen ? -1 : n > slen ? 1 : 0;
+}
+#endif
+
 static void rel_level(void) {
     add_level();
     for (;;) {
@@ -110,14 +122,10 @@ static void rel_level(void) {
         }
         if (!op) return;
         if (vtype) {
-            uint8_t l1 = slen, *p1 = sptr, i = 0;
+            uint8_t l1 = slen, *p1 = sptr;
             add_level();
             if (!vtype) bas_error(E_TM);
-            while (i < l1 && i < slen && p1[i] == sptr[i]) i++;
-            if (i < l1 && i < slen)
-                r = p1[i] < sptr[i] ? -1 : 1;
-            else
-                r = l1 < slen ? -1 : l1 > slen ? 1 : 0;
+            r = str_cmp(l1, p1);
         } else {
             num_t l;
             fp_store(&l);
@@ -261,6 +269,48 @@ static uint8_t instr_fn(void) {
     return l ? l + start - 1 : 0;
 }
 
+/* ---- functions of one number, SGN to PEEK in token order ---- */
+
+static void fn_sgn(void) {
+    if (facc) facc = NUM_HI(&facc) & 0x80 ? NUM_MINUS_ONE : NUM_ONE;
+}
+
+static void fn_abs(void) {
+    NUM_HI(&facc) &= 0x7F;
+}
+
+static void fn_inp(void) {
+    fp_from_word(io_in(fp_byte()));
+}
+
+static void fn_pos(void) {
+    fp_from_word(con_pos());
+}
+
+/* A negative number starts its own sequence; then, and below 1, a
+   fraction, else a whole number from 1 to the number. */
+static void fn_rnd(void) {
+    if (NUM_HI(&facc) & 0x80) {
+        rnd_state = (uint16_t)facc ^ (uint16_t)(facc >> 16);
+        facc = 0;
+    }
+    if (NUM_EXP(&facc) <= 0x80) {
+        fp_from_word(rnd_next());
+        if (facc) NUM_EXP(&facc) -= 16;
+    } else {
+        fp_from_word(rnd_next() % fp_word() + 1);
+    }
+}
+
+static void fn_peek(void) {
+    fp_from_word(IO8(fp_word()));
+}
+
+/* FRE is handled before: it also takes a string */
+static void (*const num_fns[])(void) = {fn_sgn, fp_int, fn_abs, 0,      fn_inp,
+                                        fn_pos, fp_sqr, fn_rnd, fp_log, fp_exp,
+                                        fp_cos, fp_sin, fp_tan, fp_atn, fn_peek};
+
 static void function(uint8_t t) {
     uint8_t n, *p, l, start, cnt;
     char buf[16];
@@ -338,53 +388,66 @@ static void function(uint8_t t) {
             }
         } else {
             num_check();
-            switch (t) {
-            case T_SGN: facc = facc ? (NUM_HI(&facc) & 0x80 ? NUM_MINUS_ONE : NUM_ONE) : 0; break;
-            case T_INT: fp_int(); break;
-            case T_FIX: fp_fix(); break;
-            case T_ABS: NUM_HI(&facc) &= 0x7F; break;
-            case T_INP: fp_from_word(io_in(fp_byte())); break;
-            case T_POS: fp_from_word(con_column()); break;
-            case T_SQR: fp_sqr(); break;
-            case T_LOG: fp_log(); break;
-            case T_EXP: fp_exp(); break;
-            case T_SIN: fp_sin(); break;
-            case T_COS: fp_cos(); break;
-            case T_TAN: fp_tan(); break;
-            case T_ATN: fp_atn(); break;
-            case T_RND:
-                /* below 1 a fraction, else a whole number from 1 to it */
-                if (NUM_HI(&facc) & 0x80) bas_error(E_FC);
-                if (NUM_EXP(&facc) <= 0x80) {
-                    fp_from_word(rnd_next());
-                    if (facc) NUM_EXP(&facc) -= 16;
-                } else {
-                    fp_from_word(rnd_next() % fp_word() + 1);
-                }
-                break;
-            case T_PEEK: fp_from_word(IO8(fp_word())); break;
-            case T_USR:
+            if (t >= T_SGN && t <= T_PEEK) {
+                num_fns[t - T_SGN]();
+            } else if (t == T_FIX) {
+                fp_fix();
+            } else if (t == T_USR) {
                 RAMW(V_USR_VAL) = fp_word();
                 usr_call(RAMW(V_USR_ADDR));
                 fp_from_int((int16_t)RAMW(V_USR_VAL));
-                break;
-            case T_CHRS:
+            } else if (t == T_CHRS) {
                 expect(')');
                 str_one(fp_byte());
                 return;
-            case T_STRS:
+            } else if (t == T_STRS) {
                 num_format(buf);
                 n = (uint8_t)strlen(buf);
                 memcpy(str_alloc(n), buf, n);
                 expect(')');
                 str_result(str_ptr, n);
                 return;
-            default: bas_error(E_SN);
+            } else {
+                bas_error(E_SN);
             }
         }
     }
     expect(')');
     vtype = 0;
+}
+
+/* FN name(argument): the definition's expression with its parameter
+   holding the argument for the while, then its own value again. */
+static void fn_call(void) {
+    uint8_t *f, *v, *back, ft, at;
+    num_t saved;
+    var_fn = 1;
+    f = var_ref(0);
+    ft = vtype;
+    if (!RD16(f + 1)) bas_error(E_UF);
+    expect('(');
+    expr();
+    expect(')');
+    back = tp;
+    at = vtype;
+    tp = PTR(RD16(f + 1));
+    expect('(');
+    v = var_ref(0); /* made by DEF */
+    if (v == var_zero) bas_error(E_UF);
+    if (vtype != at) bas_error(E_TM);
+    expect(')');
+    expect(T_EQ);
+    memcpy(&saved, v, 4);
+    if (at) {
+        v[0] = slen;
+        RD16(v + 1) = ADDR(sptr);
+    } else {
+        fp_store((num_t *)v);
+    }
+    expr();
+    memcpy(v, &saved, 4);
+    if (vtype != ft) bas_error(E_TM);
+    tp = back;
 }
 
 static void primary(void) {
@@ -427,6 +490,21 @@ static void primary(void) {
     }
     if (c == T_NOT) {
         not_level();
+        return;
+    }
+    if (c == T_FN) {
+        tp++;
+        fn_call();
+        return;
+    }
+    if (c == T_VARPTR) { /* where a variable's value is; it must exist */
+        uint8_t *p;
+        tp++;
+        expect('(');
+        p = var_ref(0);
+        if (p == var_zero) bas_error(E_FC);
+        expect(')');
+        word_value(ADDR(p));
         return;
     }
     if (c >= T_USR && c <= T_MIDS && c != T_THEN && c != T_STEP && !(c >= T_PLUS && c <= T_LT)) {

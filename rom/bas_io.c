@@ -43,11 +43,11 @@ void out_crlf(void) {
 }
 
 uint8_t out_column(void) {
-    return RAM8(V_DEVICE) == 1 ? prn_col : con_column();
+    return RAM8(V_DEVICE) == 1 ? prn_col : con_pos();
 }
 
 void fresh_line(void) {
-    if (out_column()) out_crlf();
+    if (RAM8(V_DEVICE) == 1 ? prn_col : con_column()) out_crlf();
 }
 
 void do_print(void) {
@@ -62,11 +62,9 @@ void do_print(void) {
         }
         if (c == ',') {
             tp++;
-            c = out_column() < 16 ? 16 : 32;
-            if (c == 32)
-                out_crlf();
-            else
-                while (out_column() < c) out_char(' ');
+            /* the next of the 16-character zones along the line */
+            c = (out_column() | 15) + 1;
+            while (out_column() < c) out_char(' ');
             continue;
         }
         nl = 1;
@@ -75,7 +73,7 @@ void do_print(void) {
             tp++;
             at = word_expr();
             if (at > 511) bas_error(E_FC);
-            RAMW(V_CURSOR) = VIDEO + at;
+            con_at(VIDEO + at);
             if (skip_sp() == ',') tp++;
             continue;
         }
@@ -83,7 +81,7 @@ void do_print(void) {
             tp++;
             c = byte_expr();
             expect(')');
-            while (out_column() < c && out_column() < 31) out_char(' ');
+            while (out_column() < c) out_char(' ');
             continue;
         }
         expr();

@@ -15,6 +15,12 @@ uint8_t *data_ptr;
 static uint8_t *ctl_sp;
 static uint8_t *stmt_tp;
 static uint8_t jumped;
+/* ON ERROR GOTO: the handler's line (0: none), whether it is running,
+   and the statement that failed, for RESUME. */
+static uint16_t trap_line;
+static uint8_t trap_state;            /* 1 the handler runs, 2 it is about to */
+static uint8_t *resume_tp;            /* in line err_line */
+static uint16_t auto_line, auto_step; /* the next AUTO line, 0 when off */
 
 /* Loop and subroutine records on the control stack, newest lowest:
    FOR: 'F', variable, text after the FOR, line, limit, step (15 bytes);
@@ -23,12 +29,24 @@ static uint8_t jumped;
 #define SUB_SIZE 5
 
 /* Two-letter error codes, in error-number order. */
-static const char messages[] = "NFSNRGODFCOVOMULBSDD/0IDTMOSLSCNTP";
+static const char messages[] = "NFSNRGODFCOVOMULBSDD/0IDTMOSLSCNTPUFRW";
 
 /* ---- errors ---- */
 
 void bas_error(uint8_t code) {
     RAM8(V_DEVICE) = 0;
+    if (code != E_BREAK) {
+        err_num = code + 1;
+        err_line = cur_line;
+        /* a running program with a handler goes on there */
+        if (trap_line && !trap_state && cur_line != DIRECT) {
+            resume_tp = stmt_tp;
+            trap_state = 2;
+            longjmp(err_jmp, 1);
+        }
+    }
+    trap_state = 0;
+    auto_line = 0;
     fresh_line();
     if (code == E_BREAK) {
         out_str("BREAK");
@@ -37,8 +55,6 @@ void bas_error(uint8_t code) {
             cont_line = cur_line;
         }
     } else {
-        err_num = code + 1;
-        err_line = cur_line;
         out_char('?');
         out_char(messages[code * 2]);
         out_char(messages[code * 2 + 1]);
@@ -123,6 +139,8 @@ static void run_reset(void) {
     str_temp = 0;
     err_num = 0;
     err_line = 0;
+    trap_line = 0;
+    trap_state = 0;
 }
 
 /* ---- statements ---- */
@@ -248,8 +266,52 @@ static void do_return(void) {
     jumped = 1;
 }
 
+/* RESUME, RESUME NEXT or RESUME line, from an error handler. */
+static void do_resume(void) {
+    uint8_t next;
+    if (trap_state != 1) bas_error(E_RW);
+    trap_state = 0;
+    if (is_num_start()) {
+        do_goto(line_number());
+        return;
+    }
+    next = skip_sp() == T_NEXT;
+    tp = resume_tp;
+    cur_line = err_line;
+    jumped = 1;
+    if (next) skip_statement();
+}
+
+/* AUTO [m][,n]: the lines typed next are numbered from m (10) in steps
+   of n (10) until an empty line. */
+static void do_auto(void) {
+    auto_line = auto_step = 10;
+    if (is_num_start()) auto_line = line_number();
+    if (skip_sp() == ',') {
+        tp++;
+        auto_step = line_number();
+    }
+    if (!auto_step) bas_error(E_FC);
+}
+
+void auto_prompt(void) {
+    if (auto_line) {
+        out_num(auto_line);
+        out_char(' ');
+    }
+}
+
 static void do_on(void) {
-    uint8_t n = byte_expr(), c = skip_sp();
+    uint8_t n, c;
+    if (skip_sp() == T_ERR) { /* ON ERROR GOTO: ERROR is ERR and OR */
+        tp++;
+        expect(T_OR);
+        expect(T_GOTO);
+        trap_line = line_number();
+        return;
+    }
+    n = byte_expr();
+    c = skip_sp();
     if (c != T_GOTO && c != T_GOSUB) bas_error(E_SN);
     tp++;
     for (;;) {
@@ -276,36 +338,44 @@ static void xy_args(uint8_t *x, uint8_t *y) {
     if (*x > 127 || *y > 63) bas_error(E_FC);
 }
 
-static void name_arg(uint8_t *name) {
-    memset(name, ' ', 16);
+/* The name after CSAVE, CLOAD, CRUN or VERIFY into tape_name; empty
+   when none is given. */
+uint8_t tape_name[TAPE_NAME_MAX + 1];
+static void name_arg(void) {
+    uint8_t n = 0;
     if (!at_end()) {
         str_expr();
-        memcpy(name, sptr, slen > 16 ? 16 : slen);
+        n = slen;
+        if (n > TAPE_NAME_MAX) n = TAPE_NAME_MAX;
+        memcpy(tape_name, sptr, n);
     }
+    tape_name[n] = 0;
 }
 
-static void do_csave(void) {
-    uint8_t name[16];
-    uint8_t *s = prog_start();
-    name_arg(name);
-    if (tape_save(name, s, RAMW(V_PROG_END) - ADDR(s))) bas_error(E_BREAK);
-}
-
-static void do_cload(void) {
-    uint8_t name[16], r;
-    uint16_t len;
-    uint8_t *s = prog_start();
-    name_arg(name);
-    prog_new();
-    r = tape_load(name, s, RAMW(V_STR_START) - STACK_RESERVE - ADDR(s), &len);
-    if (r == 1) bas_error(E_BREAK);
-    if (r) {
-        prog_new();
-        bas_error(E_TP);
+/* CLOAD, CRUN and VERIFY. A BASIC program replaces the one in memory
+   (gone when the load fails); CRUN runs it, or starts machine code at its
+   start address. */
+static void do_cload(uint8_t c) {
+    uint8_t r;
+    name_arg();
+    fresh_line();
+    r = tape_load(c == T_VERIFY);
+    fresh_line();
+    if (tape_type == TAPE_BASIC && c != T_VERIFY) {
+        if (r)
+            prog_new();
+        else
+            prog_relink();
+        run_reset();
     }
-    RAMW(V_PROG_END) = ADDR(s) + len;
-    prog_relink();
-    run_reset();
+    if (r) bas_error(r);
+    if (c == T_CRUN) {
+        if (tape_type == TAPE_CODE)
+            usr_call(tape_start);
+        else
+            run_from(prog_start());
+    }
+    if (c == T_CLOAD) bas_end();
 }
 
 /* DELETE m, m-n, -n or m-: removes the lines in the range, ?FC when
@@ -321,6 +391,22 @@ static void do_delete(void) {
     prog_relink();
     run_reset();
     bas_end();
+}
+
+/* DEF FN name(parameter) = expression: remembers where the definition
+   is; FN evaluates it from there (bas_expr.c). */
+static void do_def(void) {
+    uint8_t *f;
+    if (cur_line == DIRECT) bas_error(E_ID);
+    expect(T_FN);
+    var_fn = 1;
+    f = var_ref(1);
+    RD16(f + 1) = ADDR(tp);
+    /* the parameter is made here, so that FN never adds a variable (and
+       moves the arrays) while a statement holds an element */
+    expect('(');
+    var_ref(1);
+    skip_statement();
 }
 
 static void statement(void) {
@@ -405,6 +491,9 @@ static void statement(void) {
         break;
     case T_LIST: do_list(); break;
     case T_DELETE: do_delete(); break;
+    case T_DEF: do_def(); break;
+    case T_RESUME: do_resume(); break;
+    case T_AUTO: do_auto(); break;
     case T_LLIST:
         RAM8(V_DEVICE) = 1;
         do_list();
@@ -437,13 +526,13 @@ static void statement(void) {
         expect(',');
         io_out(x, byte_expr());
         break;
-    case T_CSAVE: do_csave(); break;
+    case T_CSAVE:
+        name_arg();
+        tape_save();
+        break;
     case T_CLOAD:
     case T_CRUN:
-        do_cload();
-        if (c == T_CLOAD) bas_end();
-        run_from(prog_start());
-        break;
+    case T_VERIFY: do_cload(c); break;
     default: bas_error(E_SN);
     }
 }
@@ -477,6 +566,7 @@ static void run(void) {
 
 void bas_reset_state(void) {
     RAM8(V_DEVICE) = 0;
+    auto_line = 0;
     cur_line = DIRECT;
     prn_col = 0;
     run_reset();
@@ -485,29 +575,36 @@ void bas_reset_state(void) {
 /* Handles the line in the input buffer: a numbered line is stored, any
    other is run at once. Returns 1 when "READY" should follow. */
 static uint8_t command(void) {
-    uint8_t *p;
-    uint16_t n;
+    static uint16_t n;
     tp = PTR(INPUT_BUF);
-    if (!skip_sp()) return 0;
-    if (is_num_start()) {
+    if (!skip_sp()) return auto_line = 0; /* an empty line also ends AUTO */
+    if (auto_line) {                      /* the number was shown, the text typed */
+        n = auto_line;
+        auto_line = n > 65529u - auto_step ? 0 : n + auto_step;
+    } else if (is_num_start()) {
         n = line_number();
         if (*tp == ' ') tp++;
-        p = tp;
-        line_store(n, p, tok_crunch(p));
-        run_reset();
-        return 0;
+    } else {
+        tok_crunch(tp);
+        run();
+        return !auto_line;
     }
-    tok_crunch(tp);
-    run();
-    return 1;
+    line_store(n, tp, tok_crunch(tp));
+    run_reset();
+    return 0;
 }
 
 uint8_t bas_command(void) {
-    uint8_t r = 1;
+    static uint8_t r;
+    r = 1;
     cur_line = DIRECT;
+    err_ready = 1;
     if (!setjmp(err_jmp)) {
-        err_ready = 1;
         r = command();
+    } else if (trap_state == 2) { /* on at the error handler */
+        trap_state = 1;
+        do_goto(trap_line);
+        run();
     }
     err_ready = 0;
     RAM8(V_DEVICE) = 0;

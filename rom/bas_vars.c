@@ -5,7 +5,7 @@
 
 uint8_t *str_ptr;  /* lowest byte in use in the string space */
 uint8_t *str_temp; /* newest temporary string, adoptable by an assignment */
-static const uint8_t zero_value[4] = {0, 0, 0, 0};
+const uint8_t var_zero[4] = {0, 0, 0, 0};
 
 uint8_t *str_alloc(uint8_t len) {
     if ((uint16_t)(ADDR(str_ptr) - RAMW(V_STR_START)) < len) bas_error(E_OS);
@@ -14,6 +14,9 @@ uint8_t *str_alloc(uint8_t len) {
     return str_ptr;
 }
 
+/* The garbage collection; the ROM runs str_gc.s, and a test holds the
+   two to the same bytes. */
+#ifdef TARN_HOST
 static uint8_t *gc_limit;
 static uint8_t *gc_best;
 
@@ -58,6 +61,7 @@ void str_gc(void) {
     str_ptr = top;
     str_temp = 0;
 }
+#endif
 
 /* Stores the current string value into the descriptor at d. */
 void str_assign(uint8_t *d) {
@@ -73,63 +77,74 @@ void str_assign(uint8_t *d) {
 
 /* ---- variables ---- */
 
+/* bytes is at most 64013 (the largest array), so nothing here wraps */
 static void mem_room(uint16_t bytes) {
-    if (RAMW(V_ARR_END) + bytes + 64 > RAMW(V_STR_START) - STACK_RESERVE) bas_error(E_OM);
+    if ((uint16_t)(bytes + 64) > (uint16_t)(RAMW(V_STR_START) - STACK_RESERVE - RAMW(V_ARR_END)))
+        bas_error(E_OM);
 }
 
 uint8_t dim_mode;
 
-/* An element of array n1 n2 (subscripts at tp), created with 11 per
-   dimension when first used, or with the given sizes under DIM. */
-static uint8_t *array_ref(uint8_t n1, uint8_t n2) {
-    uint16_t idx[4], count, size, d, off;
-    uint8_t nd = 0, i, dm = dim_mode;
-    uint8_t *p, *end, *q;
+/* An element of the array with the given name (subscripts at tp),
+   created with 11 per dimension when first used, or with the given sizes
+   under DIM. What is used after the subscripts (which may hold other
+   arrays) is static: sdcc reaches that with fewer bytes. */
+static uint8_t *array_ref(uint16_t name) {
+    static uint16_t count, d, *x;
+    static uint8_t i;
+    static uint8_t *p, *q;
+    uint16_t idx[4];
+    uint8_t nd = 0, dm = dim_mode;
     dim_mode = 0;
-    tp++;
-    for (;;) {
+    do {
+        tp++; /* the '(' or the ',' */
         if (nd == 4) bas_error(E_BS);
         idx[nd++] = word_expr();
-        if (skip_sp() != ',') break;
-        tp++;
-    }
+    } while (skip_sp() == ',');
     expect(')');
     p = PTR(RAMW(V_ARR_START));
-    end = PTR(RAMW(V_ARR_END));
-    while (p < end && (p[0] != n1 || p[1] != n2)) p += RD16(p + 2);
-    if (p == end) {
+    while (p < PTR(RAMW(V_ARR_END)) && RD16(p) != name) p += RD16(p + 2);
+    q = p + 5;
+    if (p == PTR(RAMW(V_ARR_END))) {
+        /* the sizes go in first: the memory after the arrays always has
+           room for them */
         count = 1;
-        for (i = 0; i < nd; i++) {
-            d = dm ? idx[i] + 1 : 11;
-            if (!d || d > 2000 / count) bas_error(E_OM);
+        for (i = 0, x = idx; i < nd; i++, x++, q += 2) {
+            d = dm ? *x + 1 : 11;
+            /* at most 16000 elements: their size fits in 16 bits */
+            if (!d || d > 16000 / count) bas_error(E_OM);
             count *= d;
+            RD16(q) = d;
         }
-        size = 5 + 2 * nd + 4 * count;
-        mem_room(size);
-        memset(p, 0, size);
-        p[0] = n1;
-        p[1] = n2;
-        RD16(p + 2) = size;
+        count *= 4;
+        d = q - p + count;
+        mem_room(d);
+        memset(q, 0, count);
+        RD16(p) = name;
+        RD16(p + 2) = d;
         p[4] = nd;
-        for (i = 0; i < nd; i++) RD16(p + 5 + 2 * i) = dm ? idx[i] + 1 : 11;
-        RAMW(V_ARR_END) += size;
+        RAMW(V_ARR_END) += d;
+        q = p + 5;
     } else if (dm) {
         bas_error(E_DD);
     }
     if (p[4] != nd) bas_error(E_BS);
-    off = 0;
-    q = p + 5;
-    for (i = 0; i < nd; i++, q += 2) {
+    count = 0;
+    for (i = 0, x = idx; i < nd; i++, x++, q += 2) {
         d = RD16(q);
-        if (idx[i] >= d) bas_error(E_BS);
-        off = off * d + idx[i];
+        if (*x >= d) bas_error(E_BS);
+        count = count * d + *x;
     }
-    return q + 4 * off;
+    return q + 4 * count;
 }
+
+uint8_t var_fn;
 
 /* Parses a variable at tp; returns its 4-byte value. A simple variable
    that does not exist yet reads as 0 or "" and is created only when
-   create is set, so reading never moves the variables. */
+   create is set, so reading never moves the variables. With var_fn set
+   the name is a DEF FN function's, kept among the simple variables with
+   bit 7 of its first letter set. */
 uint8_t *var_ref(uint8_t create) {
     uint8_t n1 = skip_sp(), n2 = 0, c;
     uint8_t *p, *end;
@@ -141,16 +156,20 @@ uint8_t *var_ref(uint8_t create) {
         while (is_letter(*tp) || is_digit(*tp)) tp++;
     }
     vtype = 0;
-    if (*tp == '$') {
+    c = skip_sp();
+    if (c == '$') {
         n2 |= 0x80;
         vtype = 1;
         tp++;
-    } else if (*tp == '%') {
+    } else if (c == '%') {
         tp++;
     }
-    if (*tp == '(') {
+    if (var_fn) {
+        n1 |= 0x80;
+        var_fn = 0;
+    } else if (skip_sp() == '(') {
         c = vtype;
-        p = array_ref(n1, n2);
+        p = array_ref(n2 << 8 | n1);
         vtype = c;
         return p;
     }
@@ -158,7 +177,7 @@ uint8_t *var_ref(uint8_t create) {
     end = PTR(RAMW(V_ARR_START));
     for (; p < end; p += 6)
         if (p[0] == n1 && p[1] == n2) return p + 2;
-    if (!create) return (uint8_t *)zero_value;
+    if (!create) return (uint8_t *)var_zero;
     mem_room(6);
     memmove(end + 6, end, RAMW(V_ARR_END) - RAMW(V_ARR_START));
     RAMW(V_ARR_START) += 6;

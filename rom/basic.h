@@ -212,8 +212,10 @@ enum {
     E_OS,
     E_LS,
     E_CN,
-    E_TP,
-    E_BREAK
+    E_TP, /* 16, also in tape.s */
+    E_UF,
+    E_RW,
+    E_BREAK /* 19, also in tape.s */
 };
 
 #define is_letter(c) ((c) >= 'A' && (c) <= 'Z')
@@ -222,6 +224,7 @@ enum {
 /* bas_token.c */
 uint8_t tok_crunch(uint8_t *buf);
 void tok_list_line(uint8_t *line);
+extern const char keywords[]; /* bit 7 ends each one */
 const char *tok_keyword(uint8_t token);
 
 /* bas_lines.c */
@@ -250,6 +253,8 @@ uint8_t fp_byte(void);
 void str_expr(void);
 uint8_t *var_ref(uint8_t create);
 extern uint8_t dim_mode;
+extern uint8_t var_fn;
+extern const uint8_t var_zero[4]; /* what var_ref gives for a missing variable */
 extern uint8_t *str_ptr;
 extern uint8_t *str_temp;
 uint8_t *str_alloc(uint8_t len);
@@ -301,6 +306,7 @@ extern uint16_t cur_line;
 extern uint8_t err_num;
 extern uint16_t err_line;
 uint8_t bas_command(void);
+void auto_prompt(void); /* the next AUTO line number, before a line is typed */
 void bas_reset_state(void);
 void bas_error(uint8_t code);
 void out_char(uint8_t c);
@@ -324,14 +330,18 @@ uint8_t *line_range(void);
 extern uint16_t range_to;
 
 /* Machine side: screen.c, keyboard.c, line_edit.c, machine.c, gfx_sound.c,
-   tape.c and the start-up assembly (natively, the test harness). */
+   tape.s and the start-up assembly (natively, the test harness). */
 void con_putc(uint8_t c); /* at the cursor, scrolling at the end */
-uint8_t con_column(void);
+uint8_t con_column(void); /* on the screen row */
+uint8_t con_pos(void);    /* along the printed line, modulo 256 */
+void con_at(uint16_t addr);
 void con_cls(void);
 void con_scroll(void);
 uint8_t con_code(uint8_t c);
 uint8_t key_get(void);       /* non-blocking, 0 when none */
 uint8_t key_break(void);     /* BREAK held */
+uint8_t key_wait(void);      /* sleeping between frames */
+void cpu_idle(void);         /* until the next frame interrupt, if they are on */
 uint8_t edit_line(void);     /* into INPUT_BUF; 1 when BREAK ended it */
 uint8_t prn_putc(uint8_t c); /* 1 when BREAK interrupted */
 uint8_t io_in(uint8_t port);
@@ -342,18 +352,23 @@ void gfx_mode(uint8_t m);
 void gfx_color(uint8_t fg, uint8_t bg);
 void gfx_plot(uint8_t x, uint8_t y, uint8_t on);
 uint8_t gfx_point(uint8_t x, uint8_t y);
-uint8_t tape_save(uint8_t *name, uint8_t *data, uint16_t len);
-uint8_t tape_load(uint8_t *name, uint8_t *data, uint16_t max, uint16_t *len);
-/* Cassette blocks: a leader of zero bits, a sync byte starting with a 1
-   bit (one for the header, one for the data), then the bytes. */
-#define TAPE_SYNC_HEADER 0xA5
-#define TAPE_SYNC_DATA 0xC3
-uint8_t tape_read_sync(uint8_t sync); /* 1 on BREAK */
-int16_t tape_read_byte(void);         /* -1 when no signal came */
-uint16_t tape_checksum(uint8_t *p, uint16_t n);
+/* The cassette (tape.s): the machine's own recordings. tape_save writes
+   the BASIC program named tape_name; tape_load finds the recording with
+   that name (empty: the next one), showing each name found, and loads it
+   or, when verify is 1, compares it with memory (a BASIC program ends
+   with its 0 link, so one of another length differs too). It returns 0
+   when done, E_BREAK, or E_TP for a bad sum, a difference or a program
+   that does not fit; tape_type is then that recording's type (0 when
+   none was chosen) and tape_start, tape_end its addresses as recorded. */
+#define TAPE_NAME_MAX 17
+#define TAPE_BASIC 0xF0
+#define TAPE_CODE 0xF1
+extern uint8_t tape_name[TAPE_NAME_MAX + 1];
+extern uint8_t tape_type;
+extern uint16_t tape_start, tape_end;
+void tape_save(void);
+uint8_t tape_load(uint8_t verify);
 void rom_warm(void); /* BASIC from the start, stack reset */
-void irq_off(void);
-void irq_on(void);
 
 #ifdef __cplusplus
 }

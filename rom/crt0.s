@@ -4,9 +4,9 @@
 
         .module crt0
         .globl  _rom_init, _bas_main, _con_cls, _con_putc, _out_char
-        .globl  _key_wait, _key_get, _prn_putc, _bas_error, _tape_sync
-        .globl  _rom_ret, _io_in, _io_out, _usr_call, _irq_off, _irq_on
-        .globl  _sound_tone, _tape_write_block, _tape_read_bit, _rom_warm
+        .globl  _key_wait, _key_get, _prn_putc, _bas_error
+        .globl  _rom_ret, _io_in, _io_out, _usr_call
+        .globl  _sound_tone, _rom_warm, _cpu_idle
         .globl  s__DATA, l__DATA
 
 LATCH   = 0x6800
@@ -79,6 +79,14 @@ cold:
 _rom_ret:
         ret
 
+; Sleeps until the next frame interrupt, when interrupts are on: the
+; loops that wait for a key need not run flat out.
+_cpu_idle:
+        ld      a, i
+        ret     po
+        halt
+        ret
+
 _io_in:
         ld      c, a
         in      a, (c)
@@ -87,14 +95,6 @@ _io_in:
 _io_out:
         ld      c, a
         out     (c), l
-        ret
-
-_irq_off:
-        di
-        ret
-
-_irq_on:
-        ei
         ret
 
 ; clear the screen, cursor home
@@ -300,82 +300,6 @@ _sound_tone:
         ld      c, e
         ld      b, d
         jr      tone
-
-; ---- cassette ----
-; One bit is a low time then a short high time on latch bits 1-2: a long
-; low time (about 1200 cycles) is a 1, a short one (about 400) a 0. The
-; recorder turns the low time into the width of the next high pulse.
-LOW0    = 21
-LOW1    = 71
-HIGH    = 23
-
-; HL data, DE length; leader, the sync byte in _tape_sync, then the data
-_tape_write_block:
-        push    de
-        ld      b, #48
-1$:     push    bc
-        ld      c, #0
-        call    tw_byte
-        pop     bc
-        djnz    1$
-        ld      a, (_tape_sync)
-        ld      c, a
-        call    tw_byte
-        pop     de
-2$:     ld      a, d
-        or      e
-        ret     z
-        ld      c, (hl)
-        inc     hl
-        dec     de
-        call    tw_byte
-        jr      2$
-
-tw_byte:
-        ld      b, #8
-1$:     rlc     c
-        ld      a, #LOW0
-        jr      nc, 2$
-        ld      a, #LOW1
-2$:     dec     a
-        jr      nz, 2$
-        ld      a, (SHADOW)
-        or      #0x06
-        ld      (LATCH), a
-        ld      a, #HIGH
-3$:     dec     a
-        jr      nz, 3$
-        ld      a, (SHADOW)
-        and     #0xF9
-        ld      (LATCH), a
-        djnz    1$
-        ret
-
-; Width of the next high input pulse (bit 6 of the keyboard read low):
-; A = 0 short, 1 long, 2 when no pulse came for about a second.
-_tape_read_bit:
-        ld      de, #0
-1$:     ld      a, (0x68FF)
-        and     #0x40
-        jr      z, 2$
-        dec     de
-        ld      a, d
-        or      e
-        jr      nz, 1$
-        ld      a, #2
-        ret
-2$:     ld      b, #0
-3$:     inc     b
-        jr      z, 4$
-        ld      a, (0x68FF)
-        and     #0x40
-        jr      z, 3$
-4$:     ld      a, b
-        cp      #26
-        ld      a, #0
-        ret     c
-        inc     a
-        ret
 
 ; ------------------------------------------------------------------
 ; INSTR's search: A = bytes left in the text at DE. Returns in A where

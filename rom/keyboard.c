@@ -81,7 +81,6 @@ uint8_t key_get(void) {
 
 uint8_t key_wait(void) {
     uint8_t k;
-    while (!(k = key_get())) {
-    }
+    while (!(k = key_get())) cpu_idle();
     return k;
 }

@@ -35,7 +35,13 @@ uint8_t edit_line(void) {
     for (;;) {
         at = ed_addr(pos);
         saved = RAM8(at);
-        while (!(k = key_get())) RAM8(at) = (RAMW(V_TICKS) & 16) ? saved : saved ^ 0x40;
+        /* the cell is written only when the blink phase changes, so the
+           screen stays unchanged between blinks */
+        while (!(k = key_get())) {
+            k = (RAMW(V_TICKS) & 16) ? saved : saved ^ 0x40;
+            if (RAM8(at) != k) RAM8(at) = k;
+            cpu_idle();
+        }
         RAM8(at) = saved;
         if (k == '\r' || k == K_BREAK) {
             if (k == K_BREAK) len = 0;

@@ -94,12 +94,12 @@ void bas_main(void) {
         if (con_column()) con_putc('\r');
         print("READY\r");
         do {
+            auto_prompt();
             edit_line();
         } while (!bas_command());
         if (RAM8(V_LATCH) & 0x08) {
             /* back to text after a graphics program ends */
-            while (!key_get()) {
-            }
+            key_wait();
             latch_set(RAM8(V_LATCH) & ~0x08);
             con_cls();
         }

@@ -5,13 +5,29 @@
 
 #define SCREEN_END (VIDEO + 512)
 
+/* Characters printed since the start of the line, over the rows it has
+   wrapped onto (modulo 256): TAB, POS and the comma count along the
+   whole line. */
+static uint8_t line_pos;
+
 void con_cls(void) {
     memset(PTR(VIDEO), 0x20, 512);
-    RAMW(V_CURSOR) = VIDEO;
+    con_at(VIDEO);
+}
+
+void con_at(uint16_t addr) {
+    RAMW(V_CURSOR) = addr;
+    line_pos = addr & 31;
 }
 
 uint8_t con_column(void) {
     return RAMW(V_CURSOR) & 31;
+}
+
+uint8_t con_pos(void) {
+    /* the cursor was moved behind the printing's back */
+    if ((line_pos ^ RAM8(V_CURSOR)) & 31) line_pos = con_column();
+    return line_pos;
 }
 
 /* Screen code of a character: letters and @[\]^_ are 0x00-0x1F, lower
@@ -31,10 +47,12 @@ void con_scroll(void) {
 void con_putc(uint8_t c) {
     uint16_t cur = RAMW(V_CURSOR);
     if (cur < VIDEO || cur >= SCREEN_END) cur = VIDEO;
-    if (c == 0x0D) {
+    if (c == 0x0D || c == 0x0A) {
         cur = (cur & ~31) + 32;
+        line_pos = 0;
     } else if (c == 0x08) {
         if (cur > VIDEO) cur--;
+        if (line_pos) line_pos--;
         RAM8(cur) = 0x20;
     } else if (c == 0x0C) {
         con_cls();
@@ -42,6 +60,7 @@ void con_putc(uint8_t c) {
     } else if (c >= 0x20) {
         RAM8(cur) = con_code(c);
         cur++;
+        line_pos++;
     }
     if (cur >= SCREEN_END) {
         con_scroll();

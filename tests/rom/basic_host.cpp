@@ -12,16 +12,25 @@ extern "C" {
 
 void con_putc(uint8_t c) {
     basic_host.screen += c == 0x0D ? '\n' : static_cast<char>(c);
-    if (c == 0x0D)
+    if (c == 0x0D || c == 0x0A)
         basic_host.column = 0;
     else
         basic_host.column++;
 }
 uint8_t con_column(void) {
+    return basic_host.column & 31;
+}
+uint8_t con_pos(void) {
     return basic_host.column;
+}
+void con_at(uint16_t addr) {
+    vz_mem[V_CURSOR] = static_cast<uint8_t>(addr);
+    vz_mem[V_CURSOR + 1] = static_cast<uint8_t>(addr >> 8);
+    basic_host.column = addr & 31;
 }
 void con_cls(void) {
     basic_host.screen += "<CLS>";
+    basic_host.column = 0;
 }
 uint8_t key_get(void) {
     if (basic_host.keys.empty()) return 0;
@@ -74,22 +83,48 @@ void gfx_plot(uint8_t x, uint8_t y, uint8_t on) {
 uint8_t gfx_point(uint8_t x, uint8_t y) {
     return basic_host.pixels[y * 128 + x];
 }
-uint8_t tape_save(uint8_t *name, uint8_t *data, uint16_t len) {
-    basic_host.tape_name.assign(reinterpret_cast<char *>(name), 16);
-    basic_host.tape.assign(data, data + len);
-    return 0;
+uint8_t tape_type;
+uint16_t tape_start, tape_end;
+void tape_save(void) {
+    HostRecording r;
+    r.name = reinterpret_cast<char *>(tape_name);
+    r.start = RAMW(V_PROG_START);
+    r.bytes.assign(vz_mem + r.start, vz_mem + RAMW(V_PROG_END));
+    basic_host.tape.push_back(r);
 }
-uint8_t tape_load(uint8_t *, uint8_t *data, uint16_t max, uint16_t *len) {
-    if (basic_host.tape.empty() || basic_host.tape.size() > max) return 2;
-    std::memcpy(data, basic_host.tape.data(), basic_host.tape.size());
-    *len = static_cast<uint16_t>(basic_host.tape.size());
-    return 0;
+// As the cassette code does it: each name shown, other names passed
+// over, BASIC at the program's start and only when it fits, machine code
+// at its own address. The end of the tape counts as BREAK.
+uint8_t tape_load(uint8_t verify) {
+    const std::string want(reinterpret_cast<char *>(tape_name));
+    tape_type = 0;
+    while (basic_host.tape_pos < basic_host.tape.size()) {
+        const HostRecording &r = basic_host.tape[basic_host.tape_pos++];
+        for (char c : "FOUND " + r.name) con_putc(static_cast<uint8_t>(c));
+        if (!want.empty() && want != r.name) {
+            con_putc('\r');
+            continue;
+        }
+        tape_type = r.type;
+        tape_start = r.start;
+        tape_end = static_cast<uint16_t>(r.start + r.bytes.size());
+        size_t at = r.type == TAPE_BASIC ? RAMW(V_PROG_START) : r.start;
+        if (r.type == TAPE_BASIC &&
+            at + r.bytes.size() > static_cast<size_t>(RAMW(V_STR_START) - STACK_RESERVE))
+            return E_TP;
+        bool differs = false;
+        for (size_t i = 0; i < r.bytes.size(); i++) {
+            uint8_t &m = vz_mem[(at + i) & 0xFFFF];
+            if (!verify) m = r.bytes[i];
+            differs |= m != r.bytes[i];
+        }
+        return differs || r.bad_sum ? E_TP : 0;
+    }
+    return E_BREAK;
 }
 void rom_warm(void) {
     std::abort();
 }
-void irq_off(void) {}
-void irq_on(void) {}
 }
 
 void basic_host_reset(uint16_t memory_top) {

@@ -7,9 +7,18 @@
 
 #include "rom/basic.h"
 
+// One recording on the native cassette.
+struct HostRecording {
+    uint8_t type = TAPE_BASIC;
+    std::string name;
+    uint16_t start = PROG_DEFAULT;
+    std::vector<uint8_t> bytes;
+    bool bad_sum = false;
+};
+
 struct BasicHost {
     std::string screen; // everything shown, CR as '\n'
-    uint8_t column = 0;
+    uint8_t column = 0; // along the printed line, as the screen counts it
     std::string keys;               // INKEY$ keys, first first
     std::vector<std::string> input; // lines for INPUT
     int break_after = -1;           // BREAK seen after this many checks
@@ -20,8 +29,8 @@ struct BasicHost {
     uint8_t mode = 0;
     uint8_t pixels[128 * 64]{};
     uint16_t usr_address = 0;
-    std::string tape_name;
-    std::vector<uint8_t> tape;
+    std::vector<HostRecording> tape; // CSAVE appends, CLOAD plays from tape_pos
+    size_t tape_pos = 0;
 };
 
 extern BasicHost basic_host;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 #include "tests/rom/basic_host.h"
 
@@ -54,7 +55,11 @@ TEST(BasicTokens, CrunchUsesTheMachinesTokenValues) {
 
 TEST(BasicTokens, EveryKeywordCrunchesToItsTokenAndListsBack) {
     for (int t = 0x80; t <= 0xFB; t++) {
-        std::string k = tok_keyword(static_cast<uint8_t>(t));
+        // the table marks each keyword's last character with bit 7
+        std::string k;
+        for (const char *p = tok_keyword(static_cast<uint8_t>(t)); k.empty() || !(p[-1] & 0x80);
+             p++)
+            k += static_cast<char>(*p & 0x7F);
         if (k == "?") continue;
         std::vector<uint8_t> b = crunch(k);
         // a few keywords start with another one (DEFINT after DEF is fine)
@@ -329,29 +334,117 @@ TEST(BasicPrograms, MachineStatementsReachTheMachine) {
 
 TEST(BasicPrograms, CsaveAndCloadKeepTheProgram) {
     run_program({"10 PRINT \"SAVED\"", "20 END"}, "CSAVE \"PROG\"");
-    EXPECT_EQ(basic_host.tape_name, "PROG            ");
+    ASSERT_EQ(basic_host.tape.size(), 1u);
+    const HostRecording &r = basic_host.tape[0];
+    EXPECT_EQ(r.name, "PROG");
+    EXPECT_EQ(r.type, TAPE_BASIC);
+    EXPECT_EQ(r.start, PROG_DEFAULT);
+    EXPECT_EQ(r.start + r.bytes.size(), word(V_PROG_END));
     basic_host_run("NEW");
     EXPECT_EQ(basic_host_run("LIST"), "");
-    basic_host_run("CLOAD");
+    EXPECT_EQ(basic_host_run("CLOAD"), "FOUND PROG\n");
     EXPECT_EQ(basic_host_run("RUN"), "SAVED\n");
+    EXPECT_EQ(tape_type, TAPE_BASIC);
+    // names are cut to 17 characters; no name is an empty one
+    basic_host_run("CSAVE \"ABCDEFGHIJKLMNOPQRSTU\"");
+    basic_host_run("CSAVE");
+    EXPECT_EQ(basic_host.tape[1].name, "ABCDEFGHIJKLMNOPQ");
+    EXPECT_EQ(basic_host.tape[2].name, "");
 }
 
 TEST(BasicPrograms, CrunLoadsAndRunsFromTheStart) {
     run_program({"10 A=A+1:PRINT \"RUN\";A", "20 END"}, "CSAVE \"P\"");
-    const std::vector<uint8_t> saved = basic_host.tape;
+    const HostRecording saved = basic_host.tape[0];
     basic_host_run("NEW");
     basic_host_run("A=5");
     // the variables are cleared and the program runs from its first line
-    EXPECT_EQ(basic_host_run("CRUN \"P\""), "RUN 1 \n");
+    EXPECT_EQ(basic_host_run("CRUN \"P\""), "FOUND P\nRUN 1 \n");
     EXPECT_EQ(basic_host_run("LIST"), "10 A=A+1:PRINT \"RUN\";A\n20 END\n");
     // from a program, CRUN replaces it and runs the loaded one
     basic_host_reset();
     for (const char *l : {"10 PRINT \"OLD\"", "20 CRUN", "30 PRINT \"NOT HERE\""})
         basic_host_run(l);
-    basic_host.tape = saved;
-    EXPECT_EQ(basic_host_run("RUN"), "OLD\nRUN 1 \n");
-    basic_host.tape.clear();
-    EXPECT_EQ(basic_host_run("CRUN"), "?TP ERROR\n");
+    basic_host.tape = {saved};
+    EXPECT_EQ(basic_host_run("RUN"), "OLD\nFOUND P\nRUN 1 \n");
+    // the end of the tape is a BREAK, and the program stays
+    EXPECT_EQ(basic_host_run("CRUN"), "BREAK\n");
+    EXPECT_EQ(basic_host_run("LIST"), "10 A=A+1:PRINT \"RUN\";A\n20 END\n");
+}
+
+TEST(BasicPrograms, CloadWithANamePassesOverOtherRecordings) {
+    run_program({"10 PRINT \"FIRST\""}, "CSAVE \"ONE\"");
+    basic_host_run("10 PRINT \"SECOND\"");
+    basic_host_run("CSAVE \"TWO\"");
+    basic_host_run("NEW");
+    EXPECT_EQ(basic_host_run("CLOAD \"TWO\""), "FOUND ONE\nFOUND TWO\n");
+    EXPECT_EQ(basic_host_run("RUN"), "SECOND\n");
+    // a name no recording has: each one shown, then the tape ends
+    basic_host.tape_pos = 0;
+    EXPECT_EQ(basic_host_run("CLOAD \"ON\""), "FOUND ONE\nFOUND TWO\nBREAK\n");
+    EXPECT_EQ(basic_host_run("RUN"), "SECOND\n");
+}
+
+TEST(BasicPrograms, MachineCodeRecordingsLoadAtTheirAddressAndCrunStartsThem) {
+    basic_host_reset();
+    basic_host_run("10 PRINT \"KEPT\"");
+    HostRecording code;
+    code.type = TAPE_CODE;
+    code.name = "MC";
+    code.start = 0x8800;
+    code.bytes = {0x3E, 0x41, 0xC9};
+    basic_host.tape = {code, code};
+    EXPECT_EQ(basic_host_run("CLOAD"), "FOUND MC\n");
+    EXPECT_EQ(std::vector<uint8_t>(vz_mem + 0x8800, vz_mem + 0x8803), code.bytes);
+    EXPECT_EQ(basic_host.usr_address, 0);
+    vz_mem[0x8800] = 0;
+    EXPECT_EQ(basic_host_run("CRUN"), "FOUND MC\n");
+    EXPECT_EQ(basic_host.usr_address, 0x8800);
+    EXPECT_EQ(vz_mem[0x8800], 0x3E);
+    // the BASIC program is left alone
+    EXPECT_EQ(basic_host_run("RUN"), "KEPT\n");
+}
+
+TEST(BasicPrograms, VerifyComparesTheRecordingWithThePrograms) {
+    run_program({"10 PRINT 1", "20 PRINT 2"}, "CSAVE \"V\"");
+    const std::string listing = basic_host_run("LIST");
+    struct Case {
+        const char *change; // typed before VERIFY, "" for none
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"", "FOUND V\n"},
+        {"20 PRINT 3", "FOUND V\n?TP ERROR\n"}, // same length, one byte differs
+        {"20 PRINT 2", "FOUND V\n"},
+        {"30 PRINT 4", "FOUND V\n?TP ERROR\n"}, // longer in memory
+        {"30", "FOUND V\n"},
+        {"20", "FOUND V\n?TP ERROR\n"}, // shorter in memory
+        {"20 PRINT 2", "FOUND V\n"},
+    };
+    for (const Case &c : cases) {
+        if (*c.change) basic_host_run(c.change);
+        const std::string before = basic_host_run("LIST");
+        basic_host.tape_pos = 0;
+        EXPECT_EQ(basic_host_run("VERIFY \"V\""), c.shown) << c.change;
+        EXPECT_EQ(basic_host_run("LIST"), before) << c.change; // never changed
+    }
+    EXPECT_EQ(basic_host_run("LIST"), listing);
+}
+
+TEST(BasicPrograms, BadRecordingsStopWithAnError) {
+    run_program({"10 PRINT \"OLD\""}, "CSAVE \"S\"");
+    // a bad sum: ?TP ERROR, and the half-loaded program is gone
+    basic_host.tape[0].bad_sum = true;
+    EXPECT_EQ(basic_host_run("CLOAD"), "FOUND S\n?TP ERROR\n");
+    EXPECT_EQ(basic_host_run("LIST"), "");
+    // a BASIC program larger than the room below the stack is not stored
+    basic_host_reset(0x7FFF);
+    basic_host_run("10 PRINT \"STAYS\"");
+    HostRecording big;
+    big.name = "BIG";
+    big.bytes.assign(0x7FFF - 256 - STACK_RESERVE - PROG_DEFAULT + 1, 0x20);
+    basic_host.tape = {big};
+    EXPECT_EQ(basic_host_run("CLOAD"), "FOUND BIG\n?TP ERROR\n");
+    EXPECT_EQ(vz_mem[0x7FFF - 256 - STACK_RESERVE], 0);
     EXPECT_EQ(basic_host_run("LIST"), "");
 }
 
@@ -390,6 +483,233 @@ TEST(BasicMemory, OutOfMemoryInsteadOfOverwritingTheStack) {
     basic_host_reset();
     EXPECT_EQ(basic_host_run("DIM A(2000)"), "?OM ERROR\n");
     EXPECT_EQ(basic_host_run("DIM B(100):B(100)=3:PRINT B(100)"), " 3 \n");
+}
+
+TEST(BasicMemory, ArraysTakeTheMemoryThatIsFree) {
+    basic_host_reset(0xFFFF);
+    EXPECT_EQ(basic_host_run("DIM B(2000):B(2000)=7:PRINT B(2000);B(1999)"), " 7  0 \n");
+    EXPECT_EQ(basic_host_run("PRINT B(2001)"), "?BS ERROR\n");
+    // the largest array that fits: 7 bytes of header, 4 a element, 64 spare
+    basic_host_reset(0xFFFF);
+    const long free = std::strtol(basic_host_run("PRINT MEM").c_str(), nullptr, 10);
+    const long last = (free - 7 - 64) / 4 - 1;
+    ASSERT_GT(last, 2000);
+    EXPECT_EQ(basic_host_run("DIM A(" + std::to_string(last + 1) + ")"), "?OM ERROR\n");
+    EXPECT_EQ(basic_host_run("DIM A(" + std::to_string(last) + "):A(" + std::to_string(last) +
+                             ")=5:PRINT A(" + std::to_string(last) + ")"),
+              " 5 \n");
+    EXPECT_EQ(basic_host_run("X=1"), "?OM ERROR\n");
+    // sizes past 16 bits stop before they can wrap round
+    const char *too_big[] = {"DIM C(16000)",   "DIM C(255,255)",       "DIM C(65534)",
+                             "DIM C(65535)",   "DIM C(127,127,127,1)", "DIM C(16383,3)",
+                             "DIM C(4095,15)", "DIM C(1,1,1,8191)"};
+    for (const char *c : too_big) {
+        basic_host_reset(0xFFFF);
+        EXPECT_EQ(basic_host_run(c), "?OM ERROR\n") << c;
+        EXPECT_EQ(basic_host_run("DIM D(10):D(10)=1:PRINT D(10)"), " 1 \n") << c;
+    }
+}
+
+// The numbers a command prints.
+std::vector<double> numbers_shown(const std::string &command) {
+    std::istringstream in(basic_host_run(command));
+    std::vector<double> v;
+    double x;
+    while (in >> x) v.push_back(x);
+    return v;
+}
+
+TEST(BasicFunctions, RndOfANegativeNumberStartsItsOwnSequence) {
+    basic_host_reset();
+    const std::string draw = "PRINT RND(-1);RND(0);RND(.5);RND(0)";
+    const std::vector<double> first = numbers_shown(draw);
+    ASSERT_EQ(first.size(), 4u);
+    for (double f : first) {
+        EXPECT_GE(f, 0);
+        EXPECT_LT(f, 1);
+    }
+    numbers_shown("PRINT RND(0);RND(9)");
+    EXPECT_EQ(numbers_shown(draw), first);
+    numbers_shown("RANDOM");
+    EXPECT_EQ(numbers_shown(draw), first);
+    EXPECT_NE(numbers_shown("PRINT RND(-2);RND(0);RND(.5);RND(0)"), first);
+    EXPECT_NE(numbers_shown("PRINT RND(-1.5);RND(0);RND(.5);RND(0)"), first);
+    // a whole number from 1 to n as before, now also reproducible
+    numbers_shown("PRINT RND(-7)");
+    std::vector<double> dice;
+    for (int i = 0; i < 60; i++) {
+        std::vector<double> v = numbers_shown("PRINT RND(6)");
+        ASSERT_EQ(v.size(), 1u);
+        EXPECT_EQ(v[0], static_cast<int>(v[0]));
+        EXPECT_GE(v[0], 1);
+        EXPECT_LE(v[0], 6);
+        dice.push_back(v[0]);
+    }
+    numbers_shown("PRINT RND(-7)");
+    for (double d : dice) EXPECT_EQ(numbers_shown("PRINT RND(6)"), std::vector<double>{d});
+}
+
+// n copies of c, then the text.
+std::string run_of(size_t n, char c, const char *then) {
+    std::string s(n, c);
+    s += then;
+    return s;
+}
+
+TEST(BasicPrint, TabPosAndCommaCountAlongTheWholeLine) {
+    struct Case {
+        std::string expr, shown;
+    };
+    const Case cases[] = {
+        {"TAB(33);\"DIAMOND\"", "                                 DIAMOND\n"},
+        {"TAB(40);POS(0)", "                                         40 \n"},
+        {"\"A\";TAB(3);\"B\";TAB(2);\"C\"", "A  BC\n"},
+        {"1,2,3", " 1               2               3 \n"},
+        {"STRING$(20,\"X\"),POS(0)", "XXXXXXXXXXXXXXXXXXXX             32 \n"},
+        {"STRING$(35,\"X\");TAB(36);POS(0)", run_of(35, 'X', "  36 \n")},
+        {"TAB(255);POS(0)", run_of(255, ' ', " 255 \n")},
+        {"@ 70,POS(0)", " 6 \n"},
+    };
+    for (const Case &c : cases) {
+        basic_host_reset();
+        EXPECT_EQ(basic_host_run("PRINT " + c.expr), c.shown) << c.expr;
+    }
+    basic_host_reset();
+    basic_host_run("LPRINT TAB(40);\"X\",\"Y\"");
+    EXPECT_EQ(basic_host.printed, run_of(40, ' ', "X") + run_of(7, ' ', "Y\r\n"));
+}
+
+TEST(BasicFunctions, DefFnDefinesOneArgumentFunctions) {
+    const ProgramCase cases[] = {
+        {{"10 DEF FNA(X)=X*X+1", "20 X=5:PRINT FNA(3);X;FNA(X)"}, " 10  5  26 \n"},
+        {{"10 DEF FNR$(A$)=RIGHT$(A$,2)+\"!\"", "20 A$=\"KEEP\":PRINT FNR$(\"HELLO\");A$"},
+         "LO!KEEP\n"},
+        {{"10 DEF FNS(X)=X*X", "20 DEF FNC(X)=FNS(X)*X", "30 PRINT FNC(3);FNS(FNS(2))"},
+         " 27  16 \n"},
+        {{"10 DEFFNAB(Z)=Z/2+Y", "20 Y=1:PRINT FN AB (9);FNAB(1)*2"}, " 5.5  3 \n"},
+        {{"10 DEF FNL(S$)=LEN(S$)", "20 PRINT FNL(\"ABC\"+\"DE\")"}, " 5 \n"},
+        {{"10 DEF FNA(X)=1", "20 DEF FNA(X)=2", "30 PRINT FNA(0)"}, " 2 \n"},
+        {{"10 DEF FNA(X)=X", "20 DEF FNA$(X)=STR$(X)", "30 PRINT FNA(1);FNA$(2)"}, " 1  2\n"},
+        {{"10 FOR I=1 TO 3:DEF FNI(X)=X+I:PRINT FNI(10);:NEXT"}, " 11  12  13 "},
+        // the parameter, new to the program, does not move the array under A(1)=
+        {{"10 DEF FNF(Q)=Q*2", "20 DIM A(3):A(1)=FNF(5):A(2)=FNF(A(1)):PRINT A(0);A(1);A(2)"},
+         " 0  10  20 \n"},
+        {{"10 PRINT FNZ(1)"}, "?UF ERROR IN 10\n"},
+        {{"10 DEF FNA(X)=X", "20 PRINT FNA(\"S\")"}, "?TM ERROR IN 20\n"},
+        {{"10 DEF FNA$(X)=X", "20 PRINT FNA$(1)"}, "?TM ERROR IN 20\n"},
+        {{"10 DEF FNA(X)=FNA(X)+1", "20 PRINT FNA(1)"}, "?OM ERROR IN 20\n"},
+        {{"10 DEF FNA(X)=X+", "20 PRINT FNA(1)"}, "?SN ERROR IN 20\n"},
+        {{"10 DEF A(X)=X"}, "?SN ERROR IN 10\n"},
+    };
+    for (const ProgramCase &c : cases)
+        EXPECT_EQ(run_program(c.lines), c.shown) << c.lines[0] << " " << c.lines.back();
+    EXPECT_EQ(run_program({"10 PRINT FNZ(1)"}), "?UF ERROR IN 10\n");
+    EXPECT_EQ(basic_host_run("PRINT ERR"), " 18 \n");
+    EXPECT_EQ(basic_host_run("DEF FNA(X)=X"), "?ID ERROR\n");
+    // after a run the functions are known to typed commands; RUN forgets them
+    EXPECT_EQ(run_program({"10 DEF FNH(X)=X/2"}), "");
+    EXPECT_EQ(basic_host_run("PRINT FNH(5)"), " 2.5 \n");
+    EXPECT_EQ(basic_host_run("CLEAR:PRINT FNH(5)"), "?UF ERROR\n");
+    EXPECT_EQ(run_program({"10 DEF FN A (X) = X * 2"}, "LIST"), "10 DEF FN A (X) = X * 2\n");
+}
+
+TEST(BasicErrors, OnErrorGotoRunsTheHandlerAndResumeGoesBack) {
+    const ProgramCase cases[] = {
+        // RESUME NEXT: on after the failing statement
+        {{"10 ON ERROR GOTO 100", "20 PRINT \"A\";:X=1/0:PRINT \"B\";", "30 PRINT \"C\":END",
+          "100 PRINT ERR;ERL;:RESUME NEXT"},
+         "A 11  20 BC\n"},
+        // RESUME: the failing statement again, after the handler mended it
+        {{"10 ON ERROR GOTO 100", "20 D=0:PRINT 6/D:END", "100 D=3:RESUME"}, " 2 \n"},
+        // RESUME line
+        {{"10 ON ERROR GOTO 100", "20 GOTO 999", "30 PRINT \"NO\"", "40 PRINT \"YES\":END",
+          "100 RESUME 40"},
+         "YES\n"},
+        // each error goes to the handler once it has resumed
+        {{"10 ON ERROR GOTO 100", "20 FOR I=1 TO 3:PRINT SQR(-I);:NEXT:END",
+          "100 PRINT \"E\";I;:RESUME NEXT"},
+         "E 1 E 2 E 3 "},
+        // an error in the handler stops the program
+        {{"10 ON ERROR GOTO 100", "20 X=1/0", "100 PRINT \"H\":Y=SQR(-1)"},
+         "H\n?FC ERROR IN 100\n"},
+        // ON ERROR GOTO 0 turns it off again
+        {{"10 ON ERROR GOTO 100", "20 ON ERROR GOTO 0", "30 X=1/0", "100 PRINT \"H\""},
+         "?/0 ERROR IN 30\n"},
+        {{"10 RESUME"}, "?RW ERROR IN 10\n"},
+        {{"10 ON ERROR GOTO 500", "20 X=1/0"}, "?UL ERROR IN 20\n"},
+        // BREAK is not an error for the handler
+        {{"10 ON ERROR GOTO 100", "20 STOP", "100 PRINT \"H\""}, "BREAK IN 20\n"},
+    };
+    for (const ProgramCase &c : cases) EXPECT_EQ(run_program(c.lines), c.shown) << c.lines[1];
+    EXPECT_EQ(run_program({"10 ON ERROR GOTO 100", "20 X=1/0", "100 END"}, "LIST 10"),
+              "10 ON ERROR GOTO 100\n");
+    // RUN forgets the handler: the typed command is not trapped either
+    EXPECT_EQ(basic_host_run("PRINT 1/0"), "?/0 ERROR\n");
+}
+
+TEST(BasicFunctions, VarptrGivesWhereTheValueIs) {
+    basic_host_reset();
+    basic_host_run("A=2.5:B$=\"HI\":DIM C(3)");
+    const long a = std::strtol(basic_host_run("PRINT VARPTR(A)").c_str(), nullptr, 10);
+    ASSERT_GT(a, 0x7AE9);
+    num_t n;
+    std::memcpy(&n, vz_mem + a, 4);
+    facc = n;
+    char text[16];
+    num_format(text);
+    EXPECT_STREQ(text, " 2.5");
+    EXPECT_EQ(basic_host_run("PRINT PEEK(VARPTR(B$))"), " 2 \n");
+    EXPECT_EQ(basic_host_run("PRINT VARPTR(C(2))-VARPTR(C(1))"), " 4 \n");
+    // the exponent byte one up doubles the value
+    EXPECT_EQ(basic_host_run("V=VARPTR(A):POKE V+3,PEEK(V+3)+1:PRINT A"), " 5 \n");
+    EXPECT_EQ(basic_host_run("PRINT VARPTR(Z)"), "?FC ERROR\n");
+    EXPECT_EQ(basic_host_run("PRINT VARPTR(1)"), "?SN ERROR\n");
+}
+
+TEST(BasicLines, AutoNumbersTheTypedLines) {
+    basic_host_reset();
+    EXPECT_EQ(basic_host_run("AUTO 100,5"), "");
+    std::string shown;
+    for (const char *typed : {"PRINT 1", "PRINT 2", "  "}) {
+        basic_host.screen.clear();
+        auto_prompt();
+        shown += basic_host.screen;
+        basic_host_run(typed);
+    }
+    EXPECT_EQ(shown, "100 105 110 ");
+    basic_host.screen.clear();
+    auto_prompt(); // ended by the empty line
+    EXPECT_EQ(basic_host.screen, "");
+    EXPECT_EQ(basic_host_run("LIST"), "100 PRINT 1\n105 PRINT 2\n");
+    basic_host_run("AUTO");
+    basic_host.screen.clear();
+    auto_prompt();
+    EXPECT_EQ(basic_host.screen, "10 ");
+    basic_host_run("");
+    // the numbers stop before they pass the largest line number
+    basic_host_run("AUTO 65520,9");
+    basic_host_run("REM A");
+    basic_host_run("REM B");
+    basic_host.screen.clear();
+    auto_prompt();
+    EXPECT_EQ(basic_host.screen, "");
+    EXPECT_EQ(basic_host_run("LIST 65000-"), "65520 REM A\n65529 REM B\n");
+    EXPECT_EQ(basic_host_run("AUTO 10,0"), "?FC ERROR\n");
+}
+
+TEST(BasicSyntax, BlanksAreSkippedBetweenNamesKeywordsAndArguments) {
+    const ProgramCase cases[] = {
+        {{"10 DIM A (5)", "20 LET X (2) = 7 : A (3) = X (2) * 2",
+          "30 PRINT A (3) ; X (2) ; TAB (10) ; \"T\""},
+         " 14  7    T\n"},
+        {{"10 B$ (1) = \"Q\" : C $ = \"R\"", "20 PRINT B$ (1) ; C$ ; LEFT$ ( \"XY\" , 1 )"},
+         "QRX\n"},
+        {{"10 FOR I = 1 TO 3 STEP 2 : S = S + I ^ 2 : NEXT I", "20 IF S > = 10 THEN PRINT S"},
+         " 10 \n"},
+        {{"10 READ A , B ( 1 )", "20 PRINT A + B (1)", "30 DATA 3 , 4"}, " 7 \n"},
+    };
+    for (const ProgramCase &c : cases) EXPECT_EQ(run_program(c.lines), c.shown) << c.lines[0];
+    EXPECT_EQ(crunch("PRINT TAB (3)"), (std::vector<uint8_t>{0xB2, ' ', 0xBC, '3', ')'}));
 }
 
 } // namespace
@@ -443,6 +763,93 @@ TEST(BasicRobustness, RandomLinesNeverBreakTheInterpreter) {
     }
     basic_host.break_after = -1;
     EXPECT_EQ(basic_host_run("PRINT 1"), " 1 \n");
+}
+
+// The same with the later words: functions, error handlers, AUTO,
+// VARPTR, big arrays, TAB and line feeds in random programs.
+TEST(BasicRobustness, RandomProgramsWithTheLaterWords) {
+    const char *fragments[] = {"DEF FNA(X)=",
+                               "DEF FNB$(S$)=",
+                               "FNA(",
+                               "FNB$(",
+                               "FN C(",
+                               "X",
+                               "S$",
+                               "A(",
+                               "B$(",
+                               "ON ERROR GOTO ",
+                               "RESUME",
+                               "RESUME NEXT",
+                               "RESUME 10",
+                               "ERR",
+                               "ERL",
+                               "VARPTR(",
+                               "DIM A(",
+                               "2000",
+                               "16000",
+                               ",",
+                               ")",
+                               "(",
+                               "=",
+                               "+",
+                               "*",
+                               "/0",
+                               ":",
+                               ";",
+                               "\"",
+                               "1",
+                               "10",
+                               "20",
+                               "30",
+                               "PRINT ",
+                               "TAB(",
+                               "CHR$(10)",
+                               "POS(0)",
+                               "RND(-1)",
+                               "RND(",
+                               "GOTO ",
+                               "GOSUB ",
+                               "RETURN",
+                               "IF ",
+                               " THEN ",
+                               "FOR I=1 TO 3",
+                               "NEXT",
+                               " ",
+                               "LET ",
+                               "END"};
+    const int n = sizeof fragments / sizeof fragments[0];
+    uint32_t seed = 4242;
+    auto next = [&]() {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    for (int round = 0; round < 3000; round++) {
+        basic_host_reset(round % 2 ? 0xFFFF : 0x8FFF);
+        for (int l = 1; l <= 4; l++) {
+            std::string line = std::to_string(l * 10) + " ";
+            int parts = 1 + next() % 8;
+            for (int k = 0; k < parts && line.size() < 60; k++) line += fragments[next() % n];
+            basic_host_run(line);
+        }
+        basic_host.break_after = 3000;
+        basic_host.input = {"1", "2"};
+        basic_host_run("RUN");
+        if (round % 7 == 0) {
+            basic_host_run("AUTO");
+            basic_host_run(fragments[next() % n]);
+            basic_host_run("");
+        }
+        basic_host.break_after = -1;
+        uint16_t p = word(0x78A4);
+        int lines = 0;
+        while (word(p) && lines < 100) {
+            ASSERT_GT(word(p), p) << "round " << round;
+            p = word(p);
+            lines++;
+        }
+        ASSERT_EQ(word(0x78F9), p + 2) << "round " << round;
+        ASSERT_EQ(basic_host_run("PRINT 6*7"), " 42 \n") << "round " << round;
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The free ROM in the real tarn binary, driven with real key events.
 #include "tests/e2e/e2e_session.h"
+#include "tests/rom/tape_wave.h"
 #include "video/renderer.h"
 
 #include <gtest/gtest.h>
@@ -208,6 +209,12 @@ TEST(RomEndToEnd, CsaveNewCloadRunThroughAWavFile) {
     s.key_press("F3");
     std::vector<uint8_t> wav = s.read("tape.wav");
     ASSERT_GT(wav.size(), 1000u);
+    // the machine's own format, as an independent decoder reads it
+    std::vector<TapeDecoded> found = tape_wave_decode({wav.begin() + 44, wav.end()});
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].recording.type, 0xF0);
+    EXPECT_EQ(found[0].recording.name, "T");
+    EXPECT_TRUE(found[0].sum_ok);
     type(s, "NEW\n");
     type(s, "CLOAD\n");
     s.key_press("F1");

@@ -2,6 +2,7 @@
 // around it (rom_rig): start-up, the entry points, BASIC as typed.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -25,17 +26,6 @@ class RomImage : public ::testing::Test {
     void command(const std::string &line) {
         ASSERT_TRUE(rig.wait_for("READY", 100)) << rig.screen();
         rig.type(line + "\n");
-    }
-    // CSAVE "name" into the rig's recorder, until the prompt after it.
-    void csave(const std::string &name) {
-        rig.recording = true;
-        rig.type("CSAVE \"" + name + "\"\n");
-        const std::string done = "CSAVE \"" + name + "\"\nREADY";
-        for (int i = 0; i < 3000 && rig.screen().find(done) == std::string::npos; i++)
-            rig.run_frames(1);
-        rig.recording = false;
-        ASSERT_NE(rig.screen().find(done), std::string::npos) << rig.screen();
-        ASSERT_GT(rig.tape.size(), 1000u);
     }
 };
 
@@ -73,6 +63,52 @@ TEST_F(RomImage, TypedProgramRunsAndListsBackExactly) {
     ASSERT_GE(r, 0) << rig.screen();
     for (size_t i = 0; i < lines.size(); i++)
         EXPECT_EQ(rig.row(r + static_cast<int>(i)), lines[i]) << rig.screen();
+}
+
+TEST_F(RomImage, AtThePromptOnlyTheBlinkingCursorWritesTheScreen) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    rig.type("PRINT");
+    rig.video_writes.clear();
+    const int64_t before = rig.instructions;
+    const int frames = 200;
+    rig.run_frames(frames);
+    // one write of the cursor cell each time the blink phase (16 frames) changes
+    ASSERT_GE(rig.video_writes.size(), 11u);
+    ASSERT_LE(rig.video_writes.size(), 14u);
+    const uint16_t cell = 0x7000 + static_cast<uint16_t>(rig.find_row("PRINT")) * 32 + 5;
+    for (size_t i = 0; i < rig.video_writes.size(); i++) {
+        const RomRig::VideoWrite &w = rig.video_writes[i];
+        EXPECT_EQ(w.address, cell);
+        if (i == 0) continue;
+        const RomRig::VideoWrite &p = rig.video_writes[i - 1];
+        EXPECT_NE(w.ticks & 16, p.ticks & 16) << i;
+        EXPECT_EQ(w.value, p.value ^ 0x40) << i; // blinking
+    }
+    // between frames the processor sleeps: a few hundred instructions a frame
+    EXPECT_LT((rig.instructions - before) / frames, 2000);
+    // and the keys still come
+    rig.type(" 7\n");
+    EXPECT_TRUE(rig.wait_for(" 7", 50)) << rig.screen();
+}
+
+TEST_F(RomImage, KeyWaitSleepsOnlyWhenInterruptsAreOn) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    // CALL 0x0049 (wait for a key) and store it, with interrupts on then off
+    const uint8_t code[] = {0xFB, 0xCD, 0x49, 0x00, 0x32, 0x00, 0x88, 0xF3,
+                            0xCD, 0x49, 0x00, 0x32, 0x01, 0x88, 0x18, 0xFE};
+    std::memcpy(rig.mem + 0x8100, code, sizeof code);
+    rig.cpu.pc = 0x8100;
+    rig.run_frames(5);
+    int64_t before = rig.instructions;
+    rig.run_frames(10);
+    EXPECT_LT((rig.instructions - before) / 10, 2000);
+    rig.type("A");
+    EXPECT_EQ(rig.mem[0x8800], 'A');
+    before = rig.instructions;
+    rig.run_frames(10);
+    EXPECT_GT((rig.instructions - before) / 10, 4000); // no HALT without interrupts
+    rig.type("B");
+    EXPECT_EQ(rig.mem[0x8801], 'B');
 }
 
 TEST_F(RomImage, LineEditorMovesDeletesAndInserts) {
@@ -122,37 +158,6 @@ TEST_F(RomImage, BasicSnapshotListsAndRuns) {
     ASSERT_TRUE(rig.wait_for("10 PRINT \"SNAP\";7*6", 100)) << rig.screen();
     rig.type("RUN\n");
     ASSERT_TRUE(rig.wait_for("SNAP 42", 100)) << rig.screen();
-}
-
-TEST_F(RomImage, CsaveNewCloadRunThroughTheCassetteShapes) {
-    command("10 PRINT \"TAPE\";6*7");
-    ASSERT_NO_FATAL_FAILURE(csave("T"));
-    rig.type("NEW\n");
-    rig.type("CLOAD\n");
-    rig.playing = true;
-    rig.play_pos = 0;
-    for (int i = 0; i < 3000 && rig.find_row("FOUND T") < 0; i++) rig.run_frames(1);
-    ASSERT_GE(rig.find_row("FOUND T"), 0) << rig.screen();
-    rig.run_frames(200);
-    rig.type("RUN\n");
-    ASSERT_TRUE(rig.wait_for("TAPE 42", 100)) << rig.screen();
-}
-
-TEST_F(RomImage, CrunLoadsFromTheCassetteAndRuns) {
-    command("10 PRINT \"CR\";A+6*7");
-    ASSERT_NO_FATAL_FAILURE(csave("C"));
-    // a different program and a variable, both gone after CRUN
-    rig.type("NEW\n");
-    rig.type("10 PRINT \"OTHER\"\n");
-    rig.type("A=100\n");
-    rig.run_frames(5);
-    rig.type("CRUN\n");
-    rig.playing = true;
-    rig.play_pos = 0;
-    for (int i = 0; i < 3000 && rig.find_row("CR 42") < 0; i++) rig.run_frames(1);
-    EXPECT_GE(rig.find_row("FOUND C"), 0) << rig.screen();
-    ASSERT_GE(rig.find_row("CR 42"), 0) << rig.screen();
-    EXPECT_EQ(rig.screen().find("\nOTHER\n"), std::string::npos) << rig.screen();
 }
 
 TEST_F(RomImage, LlistSendsTheProgramToThePrinter) {
@@ -479,6 +484,9 @@ TEST_F(RomImage, StringAndInstrOnTheImage) {
         {"PRINT INSTR(6,\"HELLO\",\"O\");INSTR(5,\"HELLO\",\"LO\")", " 0  0"},
         {"PRINT INSTR(5,\"HELLO\",\"\");INSTR(6,\"HELLO\",\"\")", " 5  0"},
         {"PRINT INSTR(STRING$(120,65)+\"B\",\"AB\")", " 120"},
+        {"PRINT \"AB\"<\"ABC\";\"B\">\"ABC\";\"\"=\"\";\"A\"=\"\";\"AC\">=\"AB\"",
+         "-1 -1 -1  0 -1"},
+        {"PRINT \"ABC\"<\"AB\";\"\"<\"A\";\"Z\"<\"A\";\"AB\"<>\"AB\"", " 0 -1  0  0"},
         {"PRINT INSTR(0,\"A\",\"A\")", "?FC ERROR"},
         {"PRINT INSTR(\"A\",2)", "?TM ERROR"},
     };
@@ -566,6 +574,90 @@ TEST_F(RomImage, RndGivesFractionsAndWholeNumbers) {
         EXPECT_GE(n, 1);
         EXPECT_LE(n, 6);
     }
+}
+
+TEST_F(RomImage, PrintCountsAlongWrappedLinesAndTakesLineFeeds) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    const Printed cases[] = {
+        {"PRINT TAB(33);\"DIAMOND\"", "| DIAMOND"},
+        {"PRINT TAB(40);POS(0)", "|         40"},
+        {"PRINT 1,2,3", " 1               2| 3"},
+        {"PRINT \"AB\",POS(0);TAB(50);\"X\"", "AB               16|                  X"},
+        {"PRINT \"A\";CHR$(10);\"B\";CHR$(13);\"C\"", "A|B|C"},
+        {"PRINT CHR$(10);CHR$(10);\"D\";POS(0)", "||D 1"},
+        {"PRINT @ 70,POS(0);", "       6"},
+    };
+    for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
+}
+
+TEST_F(RomImage, RndOfANegativeNumberRepeatsItsSequence) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    const std::string first = printed_by(rig, "PRINT RND(-3);RND(0);RND(0)");
+    EXPECT_EQ(first.find("ERROR"), std::string::npos) << first;
+    printed_by(rig, "PRINT RND(0);RND(5)");
+    EXPECT_EQ(printed_by(rig, "PRINT RND(-3);RND(0);RND(0)"), first);
+    EXPECT_NE(printed_by(rig, "PRINT RND(-4);RND(0);RND(0)"), first);
+    std::istringstream in(first);
+    double f;
+    int n = 0;
+    for (; in >> f; n++) {
+        EXPECT_GE(f, 0);
+        EXPECT_LT(f, 1);
+    }
+    EXPECT_EQ(n, 3);
+}
+
+TEST_F(RomImage, LargeArraysUseTheFreeMemory) {
+    rig.memory_top = 0xFFFF;
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    const Printed cases[] = {
+        {"DIM B(5000):B(5000)=7:B(2)=B(5000)*2", ""},
+        {"PRINT B(5000);B(2);B(4999)", " 7  14  0"},
+        {"PRINT B(5001)", "?BS ERROR"},
+        {"DIM C(16000)", "?OM ERROR"},
+        {"DIM C(255,255)", "?OM ERROR"},
+        {"DIM C(65535)", "?OM ERROR"},
+        {"DIM C(10,20,4):C(10,20,4)=9:PRINT C(10,20,4);C(10,20,3)", " 9  0"},
+        {"PRINT C(11,0,0)", "?BS ERROR"},
+    };
+    for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
+}
+
+TEST_F(RomImage, DefFnAndBlanksInClassicLines) {
+    command("10 DEF FN SQ(X) = X * X + 1");
+    for (const char *l : {"20 DEF FNR$(A$)=RIGHT$(A$,2)", "30 X=5:DIM A (3)", "35 DEF FNH(H)=H/2",
+                          "40 LET A (2) = FN SQ (3)", "50 PRINT A (2);X;FNR$(\"HELLO\");FNSQ(X)",
+                          "55 A(3)=FNH(8):PRINT A(3);A(2)", "60 PRINT FNZ(1)"})
+        rig.type(std::string(l) + "\n");
+    const Printed cases[] = {
+        {"RUN", " 10  5 LO 26| 4  10|?UF ERROR IN 60"},
+        {"PRINT ERR", " 18"},
+        {"LIST 10", "10 DEF FN SQ(X) = X * X + 1"},
+        {"LET X (1) = 4 : PRINT X (1) * 2 ; TAB (6) ; \"T\"", " 8    T"},
+        {"DEF FNA(X)=1", "?ID ERROR"},
+    };
+    for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
+}
+
+TEST_F(RomImage, OnErrorGotoVarptrAndAutoOnTheImage) {
+    command("10 ON ERROR GOTO 100");
+    for (const char *l : {"20 D=0:PRINT 6/D;:X=SQR(-1):PRINT \"N\"", "30 END",
+                          "100 PRINT ERR;ERL;:IF ERR=11 THEN D=3:RESUME", "110 RESUME NEXT"})
+        rig.type(std::string(l) + "\n");
+    const Printed cases[] = {
+        {"RUN", " 11  20  2  5  20 N"},
+        {"RESUME", "?RW ERROR"},
+        {"A=1.5:V=VARPTR(A):POKE V+3,PEEK(V+3)+1:PRINT A", " 3"},
+        {"PRINT VARPTR(Q)", "?FC ERROR"},
+    };
+    for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
+    rig.type("NEW\n");
+    rig.type("AUTO 200,20\n");
+    ASSERT_TRUE(rig.wait_for("200", 100)) << rig.screen();
+    rig.type("PRINT \"AUTO\"\n");
+    ASSERT_TRUE(rig.wait_for("220", 100)) << rig.screen();
+    rig.type("\n");
+    EXPECT_EQ(printed_by(rig, "LIST"), "200 PRINT \"AUTO\"");
 }
 
 } // namespace
@@ -727,6 +819,121 @@ TEST_F(RomArithmetic, FunctionsAgreeWithTheReferenceToTheBit) {
         facc = y;
         fp_pow(&two);
         EXPECT_EQ(rom_facc(), facc) << std::hex << y;
+    }
+}
+
+// The image's tokenizer (crunch.s) against its C twin, on every keyword
+// and on lines with strings, DATA, REM, digits, blanks and lower case.
+using RomTokenizer = RomArithmetic;
+
+TEST_F(RomTokenizer, AgreesWithTheReferenceToTheByte) {
+    std::vector<std::string> lines = {"PRINT 2+3*4",
+                                      "?a$;\"for to\"",
+                                      "IF A<>B THEN 10 ELSE 20",
+                                      "10 data to, goto :print",
+                                      "REM goto \"x",
+                                      "' note",
+                                      "print tab (5);tab(6)",
+                                      "X=INP(1)+INT(2)",
+                                      "GO TO 10",
+                                      "A$=\"open",
+                                      "fori=1to9step2:next",
+                                      "DEFFNA(X)=X",
+                                      "PRINT USING\"##\";1",
+                                      "",
+                                      "a1b2=9.5e3",
+                                      "LPRINT CHR$(65);MID$(\"HELLO\",2,3)",
+                                      "STRING$(3,\"A\")"};
+    for (int t = 0x80; t <= T_LAST; t++) {
+        std::string k;
+        for (const char *p = tok_keyword(static_cast<uint8_t>(t)); k.empty() || !(p[-1] & 0x80);
+             p++)
+            k += static_cast<char>(*p & 0x7F);
+        lines.push_back(k);
+        std::string lower = k;
+        for (char &c : lower) c = static_cast<char>(std::tolower(c));
+        lines.push_back("1 " + lower + " X" + k + "(");
+    }
+    for (const std::string &line : lines) {
+        std::vector<uint8_t> host(line.begin(), line.end());
+        host.push_back(0);
+        std::memcpy(rig.mem + TEXT, host.data(), host.size());
+        ASSERT_EQ(call("_tok_crunch", TEXT), -1) << line;
+        const uint8_t n = tok_crunch(host.data());
+        EXPECT_EQ(rig.cpu.a, n) << line;
+        EXPECT_EQ(std::vector<uint8_t>(rig.mem + TEXT, rig.mem + TEXT + n + 1),
+                  std::vector<uint8_t>(host.begin(), host.begin() + n + 1))
+            << line;
+    }
+}
+
+// The image's lister (token.s) against its C twin.
+TEST_F(RomTokenizer, ListsLinesAsTheReferenceDoes) {
+    const char *lines[] = {"PRINT 2+3*4:GOTO 10",   "DATA TO,1:PRINT",   "REM GOTO :PRINT",
+                           "A$=\"FOR:TO\":NEXT",    "' IF THEN",         "IF A<>B THEN 5 ELSE 6",
+                           "PRINT TAB(3);CHR$(65)", "DATA \"A:B\",C:END"};
+    for (const char *line : lines) {
+        std::vector<uint8_t> text(4, 0);
+        text[2] = 0x39; // line 12345
+        text[3] = 0x30;
+        text.insert(text.end(), line, line + std::strlen(line) + 1);
+        tok_crunch(text.data() + 4);
+        basic_host.screen.clear();
+        tok_list_line(text.data());
+        ASSERT_LT(basic_host.screen.size(), 32u) << line;
+        std::memcpy(rig.mem + TEXT, text.data(), text.size());
+        ASSERT_EQ(call("_con_cls", 0), -1);
+        ASSERT_EQ(call("_tok_list_line", TEXT), -1) << line;
+        EXPECT_EQ(rig.row(0), basic_host.screen) << line;
+        EXPECT_EQ(basic_host.screen.substr(0, 6), "12345 ") << line;
+    }
+}
+
+// The image's garbage collection (str_gc.s) against its C twin: string
+// variables and arrays with garbage between them, made by running
+// programs natively, then collected on both sides.
+using RomStrings = RomArithmetic;
+
+TEST_F(RomStrings, GarbageCollectionAgreesWithTheReference) {
+    for (int seed = 1; seed <= 12; seed++) {
+        basic_host_reset(0x8FFF);
+        basic_host_run("10 X=RND(-" + std::to_string(seed) +
+                       "):DIM A$(7),B$(2,3),C(4):DEF FNQ$(Q$)=Q$");
+        basic_host_run("20 FOR I=1 TO " + std::to_string(5 + seed * 3) +
+                       ":K=RND(8)-1:A$(K)=STRING$(RND(9),64+I)");
+        basic_host_run("30 B$(RND(3)-1,RND(4)-1)=STR$(I):S$=A$(K)+\"Q\":T$=LEFT$(S$,RND(3)):NEXT");
+        basic_host_run("40 A$(RND(8)-1)=\"\":U$=FNQ$(\"LIT\")+T$");
+        ASSERT_EQ(basic_host_run("RUN"), "") << seed;
+        const uint16_t top = 0x8FFF, str_ptr_now = ADDR(str_ptr);
+        auto host_word = [](uint16_t a) {
+            return static_cast<uint16_t>(vz_mem[a] | vz_mem[a + 1] << 8);
+        };
+        const uint16_t vars = host_word(V_PROG_END), arr_end = host_word(V_ARR_END);
+        ASSERT_LT(arr_end, RETURN_TO) << seed;
+        ASSERT_GT(str_ptr_now, STACK) << seed;
+        for (uint16_t a : {uint16_t(V_STR_START), uint16_t(V_PROG_START), uint16_t(V_MEM_TOP),
+                           uint16_t(V_PROG_END), uint16_t(V_ARR_START), uint16_t(V_ARR_END)}) {
+            rig.mem[a] = vz_mem[a];
+            rig.mem[a + 1] = vz_mem[a + 1];
+        }
+        std::memcpy(rig.mem + PROG_DEFAULT, vz_mem + PROG_DEFAULT, arr_end - PROG_DEFAULT);
+        std::memcpy(rig.mem + str_ptr_now, vz_mem + str_ptr_now, top + 1 - str_ptr_now);
+        rig.mem[symbols.at("_str_ptr")] = static_cast<uint8_t>(str_ptr_now);
+        rig.mem[symbols.at("_str_ptr") + 1] = static_cast<uint8_t>(str_ptr_now >> 8);
+        ASSERT_EQ(call("_str_gc", 0), -1) << seed;
+        str_gc();
+        const uint16_t after = ADDR(str_ptr);
+        EXPECT_GT(after, str_ptr_now) << seed << ": some garbage to collect";
+        EXPECT_EQ(rig.mem[symbols.at("_str_ptr")] | rig.mem[symbols.at("_str_ptr") + 1] << 8, after)
+            << seed;
+        EXPECT_EQ(std::vector<uint8_t>(rig.mem + vars, rig.mem + arr_end),
+                  std::vector<uint8_t>(vz_mem + vars, vz_mem + arr_end))
+            << seed;
+        EXPECT_EQ(std::vector<uint8_t>(rig.mem + after, rig.mem + top),
+                  std::vector<uint8_t>(vz_mem + after, vz_mem + top))
+            << seed;
+        // and the strings read the same afterwards
+        EXPECT_EQ(basic_host_run("PRINT A$(1);B$(1,2);S$;T$;U$").find("ERROR"), std::string::npos);
     }
 }
 

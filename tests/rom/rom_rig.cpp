@@ -79,6 +79,8 @@ void mem_write(uint16_t a, uint8_t v) {
     RomRig &r = *rom_rig;
     if (a < 0x6800 || a > r.memory_top) return;
     r.mem[a] = v;
+    if (a >= 0x7000 && a < 0x7800)
+        r.video_writes.push_back({a, v, static_cast<uint16_t>(r.mem[0x78B3] | r.mem[0x78B4] << 8)});
     if (a < 0x7000) {
         if (((r.latch ^ v) & 0x06) && r.recording) record_edge(r, (v & 0x06) != 0);
         if ((r.latch ^ v) & 0x20) r.speaker_changes++;
@@ -102,6 +104,7 @@ void cpu_budget_hook(CpuState *cpu) {
     int32_t elapsed = hook_last - c;
     hook_last = c;
     r.cycles += elapsed;
+    r.instructions++;
     if (r.playing) {
         r.play_acc += elapsed;
         while (r.play_acc > 145) {

@@ -25,8 +25,15 @@ struct RomRig {
     int64_t last_edge = 0;
     int64_t play_acc = 0;
     uint8_t level = 0;
-    int speaker_changes = 0; // writes that changed latch bit 5
-    uint32_t keyboard_reads = 0; // reads of the keyboard area
+    int speaker_changes = 0;  // writes that changed latch bit 5
+    int64_t instructions = 0; // one budget hook call per instruction
+    struct VideoWrite {
+        uint16_t address;
+        uint8_t value;
+        uint16_t ticks; // the ROM's frame count at 0x78B3 then
+    };
+    std::vector<VideoWrite> video_writes; // to 0x7000-0x77FF
+    uint32_t keyboard_reads = 0;          // reads of the keyboard area
 
     // Loads the image (false when it cannot be read) and resets.
     bool boot(const std::string &rom_path);
