@@ -65,10 +65,11 @@ void frame_step() {
     host_queue_audio(sound_ring.samples, SAMPLES_PER_FRAME);
     for (uint8_t &row : key_matrix.rows) row = 0xFF;
     if (!launch_options.headless) keyboard_scan(key_matrix.rows);
+    const bool keys_held = tape_warp_keys_held(key_matrix.rows); // the user's, not the typist's
     launch_frame(key_matrix.rows);
     if (quit_signal) emulator_running = 0; // as a closed window
     frame_present();
-    const bool tape_warp = tape_warp_update();
+    const bool tape_warp = tape_warp_update(keys_held);
     if (headless_paced(config.frame_rate_normal) && !tape_warp) {
         uint32_t delay = frame_pacing_delay(t0, host_ticks_us(), pacing_carry, 1);
         if (delay >= 500) host_delay((delay + 500) / 1000);

@@ -57,7 +57,7 @@ class TapeWarp : public ::testing::Test {
     }
     void TearDown() override {
         cassette_stop();
-        tape_warp_update();
+        tape_warp_update(false);
         fs::remove_all(dir);
     }
 };
@@ -65,23 +65,23 @@ class TapeWarp : public ::testing::Test {
 TEST_F(TapeWarp, OnWhilePlayingOrRecordingOffAfterStop) {
     write_wav(dir / "tape.wav", 22050);
     cassette_set_file((dir / "tape.wav").c_str());
-    EXPECT_FALSE(tape_warp_update());
+    EXPECT_FALSE(tape_warp_update(false));
     EXPECT_EQ(device_samples(), std::vector<uint8_t>(64, 255));
 
     ASSERT_EQ(cassette_play(), 0);
-    EXPECT_TRUE(tape_warp_update());
+    EXPECT_TRUE(tape_warp_update(false));
     EXPECT_EQ(device_samples(), std::vector<uint8_t>(64, 128)); // silent
     cassette_stop();
-    EXPECT_FALSE(tape_warp_update());
+    EXPECT_FALSE(tape_warp_update(false));
     EXPECT_EQ(device_samples(), std::vector<uint8_t>(64, 255));
 
     cassette_set_file((dir / "out.wav").c_str());
     cassette_record();
     ASSERT_EQ(cassette_recording, 1);
-    EXPECT_TRUE(tape_warp_update());
+    EXPECT_TRUE(tape_warp_update(false));
     EXPECT_EQ(device_samples(), std::vector<uint8_t>(64, 128));
     cassette_stop();
-    EXPECT_FALSE(tape_warp_update());
+    EXPECT_FALSE(tape_warp_update(false));
     EXPECT_EQ(device_samples(), std::vector<uint8_t>(64, 255));
 }
 
@@ -89,11 +89,11 @@ TEST_F(TapeWarp, EndsWhenTheTapeEnds) {
     write_wav(dir / "short.wav", 100);
     cassette_set_file((dir / "short.wav").c_str());
     ASSERT_EQ(cassette_play(), 0);
-    EXPECT_TRUE(tape_warp_update());
+    EXPECT_TRUE(tape_warp_update(false));
     // 100 samples of 145 cycles, and the end.
     for (int i = 0; i < 110 && cassette_playing; i++) cassette_tick(CASSETTE_CYCLES_PER_BYTE + 1);
     EXPECT_EQ(cassette_playing, 0);
-    EXPECT_FALSE(tape_warp_update());
+    EXPECT_FALSE(tape_warp_update(false));
     EXPECT_EQ(device_samples(), std::vector<uint8_t>(64, 255));
 }
 
@@ -102,7 +102,7 @@ TEST_F(TapeWarp, NoTapeWarpKeepsRealTimeAndSound) {
     write_wav(dir / "tape.wav", 22050);
     cassette_set_file((dir / "tape.wav").c_str());
     ASSERT_EQ(cassette_play(), 0);
-    EXPECT_FALSE(tape_warp_update());
+    EXPECT_FALSE(tape_warp_update(false));
     EXPECT_EQ(device_samples(), std::vector<uint8_t>(64, 255));
 }
 
@@ -111,11 +111,35 @@ TEST_F(TapeWarp, SoundOffInTheMenuStaysOffAfterWarp) {
     write_wav(dir / "tape.wav", 22050);
     cassette_set_file((dir / "tape.wav").c_str());
     ASSERT_EQ(cassette_play(), 0);
-    tape_warp_update();
+    tape_warp_update(false);
     cassette_stop();
-    tape_warp_update();
+    tape_warp_update(false);
     EXPECT_EQ(device_samples(), std::vector<uint8_t>(64, 128));
     sound_muted = 0;
+}
+
+TEST_F(TapeWarp, AFrameWithAKeyHeldKeepsItsPaceAndSound) {
+    write_wav(dir / "tape.wav", 22050);
+    cassette_set_file((dir / "out.wav").c_str());
+    cassette_record();
+    ASSERT_EQ(cassette_recording, 1);
+    EXPECT_FALSE(tape_warp_update(true));
+    EXPECT_EQ(device_samples(), std::vector<uint8_t>(64, 255));
+    EXPECT_TRUE(tape_warp_update(false));
+}
+
+TEST_F(TapeWarp, KeysHeldAreAnyClearedKeyBitInAnyRow) {
+    uint8_t rows[8];
+    memset(rows, 0xFF, sizeof rows);
+    EXPECT_FALSE(tape_warp_keys_held(rows));
+    rows[3] = 0x3F; // bits 6 and 7 are no keys
+    EXPECT_FALSE(tape_warp_keys_held(rows));
+    for (int row = 0; row < 8; row++)
+        for (int bit = 0; bit < 6; bit++) {
+            memset(rows, 0xFF, sizeof rows);
+            rows[row] = uint8_t(~(1 << bit));
+            EXPECT_TRUE(tape_warp_keys_held(rows)) << row << " " << bit;
+        }
 }
 
 } // namespace
