@@ -3,6 +3,7 @@
 // rows 2-9 and plays a square wave of about 1000 Hz on the speaker.
 #include "shell/framebuffer.h"
 #include "tests/e2e/e2e_session.h"
+#include "tests/support/wav_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -52,17 +53,10 @@ double level_changes_per_second(const std::vector<uint8_t> &audio, double second
 
 // An 8-bit mono 22050 Hz WAV file of a square wave, 10 s long.
 std::vector<uint8_t> square_wave_wav(uint32_t half_period_samples) {
-    const uint32_t samples = 10 * 22050;
-    std::vector<uint8_t> wav = {'R', 'I', 'F',  'F',  0,   0,   0,    0,    'W', 'A', 'V',
-                                'E', 'f', 'm',  't',  ' ', 16,  0,    0,    0,   1,   0,
-                                1,   0,   0x22, 0x56, 0,   0,   0x22, 0x56, 0,   0,   1,
-                                0,   8,   0,    'd',  'a', 't', 'a',  0,    0,   0,   0};
-    for (int i = 0; i < 4; i++) {
-        wav[4 + i] = uint8_t((samples + 36) >> (8 * i));
-        wav[40 + i] = uint8_t(samples >> (8 * i));
-    }
-    for (uint32_t i = 0; i < samples; i++) wav.push_back((i / half_period_samples) % 2 ? 200 : 56);
-    return wav;
+    std::vector<uint8_t> samples(10 * 22050);
+    for (uint32_t i = 0; i < samples.size(); i++)
+        samples[i] = (i / half_period_samples) % 2 ? 200 : 56;
+    return wav_bytes(samples);
 }
 
 // A machine-code snapshot at 0x8000 that toggles the cassette output (latch

@@ -15,6 +15,7 @@
 #include "shell/launch_options.h"
 #include "shell/shell_state.h"
 #include "shell/typist.h"
+#include "tests/support/wav_bytes.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -110,17 +111,7 @@ std::vector<uint8_t> snapshot(uint8_t type, uint16_t start, const std::vector<ui
 
 // An 8-bit mono 22050 Hz WAV file of `samples` samples of silence.
 std::vector<uint8_t> wav(uint32_t samples) {
-    static const uint8_t header[44] = {'R', 'I', 'F',  'F',  0,   0,   0,    0,    'W', 'A', 'V',
-                                       'E', 'f', 'm',  't',  ' ', 16,  0,    0,    0,   1,   0,
-                                       1,   0,   0x22, 0x56, 0,   0,   0x22, 0x56, 0,   0,   1,
-                                       0,   8,   0,    'd',  'a', 't', 'a',  0,    0,   0,   0};
-    std::vector<uint8_t> w(sizeof header + samples, 128);
-    std::memcpy(w.data(), header, sizeof header);
-    for (int i = 0; i < 4; i++) {
-        w[4 + i] = uint8_t((samples + 36) >> (8 * i));
-        w[40 + i] = uint8_t(samples >> (8 * i));
-    }
-    return w;
+    return wav_bytes(std::vector<uint8_t>(samples, 128));
 }
 
 class Launch : public ::testing::Test {

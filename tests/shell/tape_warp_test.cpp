@@ -5,6 +5,7 @@
 #include "shell/launch_options.h"
 #include "shell/sound_ring.h"
 #include "shell/tape_warp.h"
+#include "tests/support/wav_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -22,16 +23,7 @@ namespace fs = std::filesystem;
 
 // An 8-bit mono 22050 Hz WAV file of `samples` samples.
 void write_wav(const fs::path &path, uint32_t samples) {
-    static const uint8_t header[44] = {'R', 'I', 'F',  'F',  0,   0,   0,    0,    'W', 'A', 'V',
-                                       'E', 'f', 'm',  't',  ' ', 16,  0,    0,    0,   1,   0,
-                                       1,   0,   0x22, 0x56, 0,   0,   0x22, 0x56, 0,   0,   1,
-                                       0,   8,   0,    'd',  'a', 't', 'a',  0,    0,   0,   0};
-    std::vector<uint8_t> w(sizeof header + samples, 200);
-    std::memcpy(w.data(), header, sizeof header);
-    for (int i = 0; i < 4; i++) {
-        w[4 + i] = uint8_t((samples + 36) >> (8 * i));
-        w[40 + i] = uint8_t(samples >> (8 * i));
-    }
+    const std::vector<uint8_t> w = wav_bytes(std::vector<uint8_t>(samples, 200));
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char *>(w.data()), std::streamsize(w.size()));
 }
