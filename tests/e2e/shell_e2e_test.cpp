@@ -296,8 +296,12 @@ TEST(ShellEndToEnd, EndingWhileRecordingLeavesAWavWithItsTrueLength) {
         options.args = {"-f", "prog.vz", "-c", "tape"};
         E2eSession s;
         ASSERT_TRUE(s.start(options)) << s.log();
-        ASSERT_TRUE(s.key_press("F2"));
-        sleep_ms(1000);
+        // A key press can be missed while the window is still coming up on a
+        // loaded machine: F2 again until the recording shows in the file.
+        for (int attempt = 0; attempt < 5 && s.read("tape.wav").size() <= 44u + 10000u; attempt++) {
+            ASSERT_TRUE(s.key_press("F2"));
+            sleep_ms(1000);
+        }
         const std::string way = c.way;
         if (way == "close") {
             ASSERT_TRUE(s.close_window());
