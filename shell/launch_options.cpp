@@ -181,7 +181,7 @@ void launch_options_print_help(FILE *out) {
           "Exit status: 0 when quit, after --frames, or when --until-text found its\n"
           "text; 1 when a -f snapshot cannot be opened or a result cannot be written;\n"
           "3 when --frames ran out before --until-text's text showed; 128 + n when\n"
-          "signal n ended a headless run.\n"
+          "signal n (Ctrl-C, SIGTERM) ended the run.\n"
           "\n"
           "Keys:\n"
           "  Tab                the menu (Return chooses, Escape closes)\n"
