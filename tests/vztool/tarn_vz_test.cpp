@@ -182,4 +182,81 @@ TEST_F(TarnVz, HelpGoesToStandardOutput) {
     }
 }
 
+// A small program at 7B00: a loop with a call, and a CALL cut off by the end
+// of the file.
+const Bytes GAME = {0x21, 0x00, 0x70,       // 7B00 LD HL,$7000
+                    0x36, 0x41,             // 7B03 loop: LD (HL),$41
+                    0x23,                   // 7B05 INC HL
+                    0x10, 0xFB,             // 7B06 DJNZ loop
+                    0xCD, 0x0F, 0x7B,       // 7B08 CALL fill
+                    0xDD, 0xCB, 0x02, 0x07, // 7B0B RLC (IX+$02),A
+                    0xC9,                   // 7B0F fill: RET
+                    0xCD, 0x00};            // 7B10 the first two bytes of a CALL
+
+TEST_F(TarnVz, DisasmListsMachineCodeWithLabels) {
+    file_write("GAME.VZ", snapshot(0xF1, 0x7B00, "GAME", GAME));
+    file_write("game.sym", bytes_of("7B03 loop\n7B0F fill\n7000 screen\n"));
+    ToolRun run = tarn_vz("disasm GAME.VZ --sym game.sym");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "7B00  21 00 70      LD HL,screen\n"
+                       "loop:\n"
+                       "7B03  36 41         LD (HL),$41\n"
+                       "7B05  23            INC HL\n"
+                       "7B06  10 FB         DJNZ loop\n"
+                       "7B08  CD 0F 7B      CALL fill\n"
+                       "7B0B  DD CB 02 07   RLC (IX+$02),A\n"
+                       "fill:\n"
+                       "7B0F  C9            RET\n"
+                       "7B10  CD 00         DB $CD,$00\n");
+
+    // A range by label and by number, without labels the addresses show.
+    run = tarn_vz("disasm GAME.VZ --from 7B05 --to '$7B08'");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "7B05  23            INC HL\n"
+                       "7B06  10 FB         DJNZ $7B03\n"
+                       "7B08  CD 0F 7B      CALL $7B0F\n");
+    run = tarn_vz("disasm --sym game.sym GAME.VZ --from fill");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "fill:\n7B0F  C9            RET\n7B10  CD 00         DB $CD,$00\n");
+
+    // Bytes that would lie past 0xFFFF are not there.
+    file_write("TOP.VZ", snapshot(0xF1, 0xFFFE, "TOP", {0x00, 0xC3, 0x00, 0x7B}));
+    run = tarn_vz("disasm TOP.VZ");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "FFFE  00            NOP\nFFFF  C3            DB $C3\n");
+}
+
+TEST_F(TarnVz, DisasmRefusesBasicAndBadOptions) {
+    file_write("PROG.VZ", snapshot(0xF0, 0x7AE9, "PROG", {0xF5, 0x7A, 0x0A, 0x00, 0x8A, 0x00}));
+    ToolRun run = tarn_vz("disasm PROG.VZ");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("a BASIC program"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("tarn-vz list"), std::string::npos) << run.err;
+
+    file_write("GAME.VZ", snapshot(0xF1, 0x7B00, "GAME", GAME));
+    file_write("garbage.sym", Bytes{0x00, 0xFF, 0x13, 0x37, '\n', 0x80});
+    struct Mistake {
+        const char *arguments;
+        const char *message;
+    };
+    const Mistake mistakes[] = {
+        {"disasm GAME.VZ --sym missing.sym", "missing.sym: cannot be opened"},
+        {"disasm GAME.VZ --sym garbage.sym", "garbage.sym: no symbols found"},
+        {"disasm GAME.VZ --from nowhere", "--from nowhere: not an address or a known label"},
+        {"disasm GAME.VZ --to 8000", "--to 8000: outside the program (7B00-7B11)"},
+        {"disasm GAME.VZ --from 7B08 --to 7B00", "--from 7B08 lies after --to 7B00"},
+        {"disasm GAME.VZ --from", "--from needs a value"},
+        {"disasm", "disasm takes one file"},
+        {"disasm missing.vz", "missing.vz: cannot be opened"},
+    };
+    for (const Mistake &m : mistakes) {
+        run = tarn_vz(m.arguments);
+        EXPECT_EQ(run.status, 1) << m.arguments;
+        EXPECT_EQ(run.out, "") << m.arguments;
+        EXPECT_NE(run.err.find(m.message), std::string::npos) << m.arguments << ": " << run.err;
+    }
+}
+
 } // namespace
