@@ -23,7 +23,8 @@ uint8_t input_read(void *ctx, uint16_t addr) {
 }
 
 const char *input_label(void *, uint16_t addr) {
-    return (addr & 0x0F) == 0 ? "a_label_of_thirty_two_characters" : nullptr;
+    return (addr & 0x0F) == 0 ? "a_label_of_sixty_four_characters_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+                              : nullptr;
 }
 
 } // namespace
