@@ -72,6 +72,9 @@ class JoystickHost : public ::testing::Test {
     static void SetUpTestSuite() {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // SDL drops controller presses while no window has the keyboard
+        // focus, and the dummy driver's window never gets it.
+        setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
         ASSERT_EQ(host_video_open(), 0) << SDL_GetError();
         launch_options = LaunchOptions{};
         joystick_start();
@@ -273,7 +276,9 @@ TEST(JoystickHostParts, CursorKeysAreStickOneAndNoLongerTheCursor) {
             keyboard_enter_keys(c.held.keys, rows);
             const bool arrow = c.held.keys[SDL_SCANCODE_LEFT] || c.held.keys[SDL_SCANCODE_RIGHT] ||
                                c.held.keys[SDL_SCANCODE_UP];
-            if (arrow) EXPECT_EQ(rows[1], 0xFB) << c.name << ", mode " << int(mode);
+            if (arrow) {
+                EXPECT_EQ(rows[1], 0xFB) << c.name << ", mode " << int(mode);
+            }
         }
     }
 }

@@ -50,7 +50,7 @@ struct DecodeCase {
 // arm button; the selected groups ANDed; 0x3F idle.
 const DecodeCase decode_cases[] = {
     {"nothing", 0, 0, "3F 3F 3F 3F 3F 3F 3F 3F 3F 3F 3F 3F 3F 3F 3F 3F "},
-    {"stick 1 up and fire, stick 2 left", UP | FIRE, LEFT,
+    {"stick 1 up, fire and arm, stick 2 left", UP | FIRE | ARM, LEFT,
      "2A 2B 2A 3B 2E 2F 2E 3F 2A 2B 2A 3B 2E 2F 2E 3F "},
     {"stick 2 down, right, fire and arm", 0, DOWN | RIGHT | FIRE | ARM,
      "25 25 25 25 2F 2F 2F 2F 25 25 25 25 3F 3F 3F 3F "},
