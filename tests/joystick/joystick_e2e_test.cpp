@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -61,8 +59,7 @@ TEST(JoystickEndToEnd, CursorKeysFromTheCommandLineAreJoystickOne) {
     EXPECT_TRUE(s.wait_for_text(1, idle));
     // The left-hand keys stay the VZ's.
     ASSERT_TRUE(s.key_down("Control_L"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(s.wait_for_text(1, idle));
+    EXPECT_FALSE(s.wait_for_text(1, "2F 3F 3F 3F", 0, 1500)) << s.last_text().dump();
     ASSERT_TRUE(s.key_up("Control_L"));
     s.close_window();
     EXPECT_EQ(s.wait_exit(), 0);
@@ -103,8 +100,8 @@ TEST(JoystickEndToEnd, TheMenuEntriesActAtOnceAndSaveConfigKeepsThem) {
     EXPECT_EQ(saved[1067], 1);
     // Game controllers only now: the arrows are no stick.
     ASSERT_TRUE(s.key_down("Up"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(s.wait_for_text(1, "3F 3F 3F 3F")) << s.last_text().dump();
+    EXPECT_FALSE(s.wait_for_text(1, "3E 3F 3F 3F", 0, 1500)) << s.last_text().dump();
+    EXPECT_EQ(s.last_text().row(1).substr(0, 11), "3F 3F 3F 3F");
     ASSERT_TRUE(s.key_up("Up"));
     s.close_window();
     EXPECT_EQ(s.wait_exit(), 0);
