@@ -316,6 +316,16 @@ TEST(JoystickHostParts, TheCommandLineSetsTheModeForTheRun) {
         EXPECT_EQ(config.joystick_mode, c.joystick < 0 ? 7 : c.joystick);
     }
     launch_options = LaunchOptions{};
+    // --help names the option, its words and the keys.
+    char *buffer = nullptr;
+    size_t size = 0;
+    FILE *out = open_memstream(&buffer, &size);
+    launch_options_print_help(out);
+    fclose(out);
+    const std::string help(buffer, size);
+    free(buffer);
+    for (const char *word : {"--joystick MODE", "off", "pad", "keys", "right Ctrl", "right Shift"})
+        EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 
 #ifdef TARN_ROM_IMAGE
