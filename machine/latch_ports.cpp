@@ -2,6 +2,7 @@
 #include "machine/latch_ports.h"
 
 #include "config/config.h"
+#include "joystick/joystick_ports.h"
 #include "machine/memory.h"
 #include "machine/reset.h"
 #include "machine/scanline_clock.h"
@@ -62,7 +63,10 @@ void latch_write(uint8_t value) {
 uint8_t port_in(uint8_t port) {
     if (port < 0x10) return printer_port_in(port);
     if (port < 0x20) return disk_port_in(port - 0x10);
-    if (port < 0x30) return config.ports_20_enabled == 1 ? 0x80 : 0xFF;
+    if (port < 0x30) {
+        if (joystick_mode() != JOYSTICK_MODE_DISABLED) return joystick_port_read(port);
+        return config.ports_20_enabled == 1 ? 0x80 : 0xFF;
+    }
     return 0xFF;
 }
 

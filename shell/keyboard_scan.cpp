@@ -1,5 +1,6 @@
 #include "shell/keyboard_scan.h"
 
+#include "joystick/joystick_host.h"
 #include "media/cassette.h"
 #include "shell/file_drop.h"
 #include "shell/host.h"
@@ -57,6 +58,11 @@ constexpr uint8_t CTRL_MASK = 0x04;
 
 static_assert(SDL_NUM_SCANCODES == KEYBOARD_SCANCODES);
 
+bool key_is_arrow(uint16_t scancode) {
+    return scancode == SDL_SCANCODE_LEFT || scancode == SDL_SCANCODE_RIGHT ||
+           scancode == SDL_SCANCODE_UP || scancode == SDL_SCANCODE_DOWN;
+}
+
 } // namespace
 
 void keyboard_take_event() {
@@ -78,8 +84,9 @@ void keyboard_take_event() {
 void keyboard_enter_keys(const uint8_t *held, uint8_t *key_matrix) {
     for (const KeyEntry &key : key_table)
         if (held[key.scancode]) key_matrix[key.row] &= uint8_t(~key.mask);
+    const bool arrows_are_stick = joystick_has_arrow_keys();
     for (const KeyEntry &key : combination_table)
-        if (held[key.scancode]) {
+        if (held[key.scancode] && !(arrows_are_stick && key_is_arrow(key.scancode))) {
             key_matrix[CTRL_ROW] &= uint8_t(~CTRL_MASK);
             key_matrix[key.row] &= uint8_t(~key.mask);
         }
@@ -97,5 +104,6 @@ void keyboard_scan(uint8_t *key_matrix) {
     const uint8_t *held = SDL_GetKeyboardState(nullptr);
     keyboard_take_event();
     keyboard_enter_keys(held, key_matrix);
+    joystick_scan(held);
     keyboard_emulator_keys(held);
 }

@@ -8,7 +8,7 @@ LaunchOptions launch_options;
 
 namespace {
 
-enum OperandKind { OPERAND_NONE, OPERAND_TEXT, OPERAND_COUNT, OPERAND_SCALE };
+enum OperandKind { OPERAND_NONE, OPERAND_TEXT, OPERAND_COUNT, OPERAND_SCALE, OPERAND_JOYSTICK };
 
 struct LongOption {
     const char *name;
@@ -29,6 +29,7 @@ constexpr LongOption long_options[] = {
     {"--screen-text", OPERAND_TEXT},
     {"--printer", OPERAND_TEXT},
     {"--scale", OPERAND_SCALE},
+    {"--joystick", OPERAND_JOYSTICK},
     {"--help", OPERAND_NONE},
     {"-h", OPERAND_NONE},
     {"--version", OPERAND_NONE},
@@ -42,6 +43,14 @@ int64_t parse_count(const char *text, int64_t low, int64_t high) {
     long long value = strtoll(text, &end, 10);
     if (errno != 0 || *end != '\0' || value < low || value > high) return -1;
     return value;
+}
+
+// The settings' joystick byte for --joystick's word; -1 for another word.
+int8_t joystick_mode_named(const char *word) {
+    static const char *const words[] = {"off", "pad", "keys"};
+    for (int8_t mode = 0; mode < 3; mode++)
+        if (!strcmp(word, words[mode])) return mode;
+    return -1;
 }
 
 void set_option(const char *name, const char *operand) {
@@ -127,6 +136,15 @@ int launch_options_parse(int argc, char **argv, FILE *errors) {
             } else {
                 launch_options.scale = int32_t(scale);
             }
+        } else if (option->operand == OPERAND_JOYSTICK) {
+            int8_t mode = joystick_mode_named(operand);
+            if (mode < 0) {
+                fprintf(errors, "tarn: %s takes off, pad or keys, not \"%s\"; ignored\n",
+                        option->name, operand);
+                complaints++;
+            } else {
+                launch_options.joystick = mode;
+            }
         } else {
             set_option(option->name, operand);
         }
@@ -175,6 +193,10 @@ void launch_options_print_help(FILE *out) {
           "                     a graphics-mode screen as spaces\n"
           "  --printer FILE     capture the printer into FILE (the name as given)\n"
           "  --scale N          open the window at N x 320 by N x 240 (1 to 16)\n"
+          "  --joystick MODE    the joysticks on ports 0x20-0x2F for this run: off,\n"
+          "                     pad (game controllers) or keys (arrows, right Ctrl\n"
+          "                     fire, right Shift second button; a controller is\n"
+          "                     joystick 2); the menu's OPTIONS > JOYSTICKS likewise\n"
           "  -h, --help         show this text and exit\n"
           "  --version          show the version and exit\n"
           "\n"
@@ -191,6 +213,8 @@ void launch_options_print_help(FILE *out) {
           "  F12                save the picture as tarn-0001.png, tarn-0002.png, ...\n"
           "                     (the next free number; nothing is overwritten)\n"
           "  the VZ keys        by position on a US keyboard; arrows, Backspace,\n"
-          "                     Insert, Delete and End are CTRL with M , . SPACE L ; '\n",
+          "                     Insert, Delete and End are CTRL with M , . SPACE L ; '\n"
+          "                     (in CURSOR KEYS joystick mode the arrows, right Ctrl\n"
+          "                     and right Shift are joystick 1 instead)\n",
           out);
 }

@@ -22,6 +22,9 @@ struct LaunchOptions {
     int32_t scale = 0;   // --scale N: window of N x 320 by N x 240; 0 when not given
     uint8_t help = 0;    // -h / --help
     uint8_t version = 0; // --version
+    // --joystick off|pad|keys: the settings' joystick byte (0, 1, 2) for the
+    // run; -1 when not given.
+    int8_t joystick = -1;
 };
 
 extern LaunchOptions launch_options;

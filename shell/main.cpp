@@ -1,5 +1,6 @@
 // TARN: a VZ200/VZ300 emulator.
 #include "config/config.h"
+#include "joystick/joystick_host.h"
 #include "machine/reset.h"
 #include "shell/command_line.h"
 #include "shell/frame_loop.h"
@@ -26,6 +27,7 @@ int main(int argc, char **argv) {
         host_video_open();
     }
     config_load();
+    joystick_start(); // after the settings, so that --joystick wins over them
     machine_reset();
     // After the reset, so that a snapshot is not overwritten before it runs.
     command_line_scan(argc, argv, command_line_apply);
@@ -35,6 +37,7 @@ int main(int argc, char **argv) {
     frame_loop();
     quit_finish();
     int status = headless_finish();
+    joystick_stop();
     host_shutdown();
     quit_signal_reraise();
     return status;

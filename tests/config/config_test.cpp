@@ -128,7 +128,7 @@ TEST_F(ConfigTest, AShortFileSetsTheFieldsItHoldsAndDefaultsTheRest) {
         EXPECT_EQ(config.dos_rom_enabled, c.length >= 24 ? 0 : 1);
         EXPECT_EQ(config.cpu_mhz, c.length >= 8 ? std::bit_cast<float>(0x40630069u) : 0.0f);
         EXPECT_EQ(config.rom_file[100], 0); // the rest of the name fields is clear
-        EXPECT_EQ(config.reserved, 0);
+        EXPECT_EQ(config.joystick_mode, 0);
         EXPECT_EQ(file_bytes("tarn.cfg").size(), c.length); // the file is left alone
     }
 
@@ -146,7 +146,7 @@ TEST_F(ConfigTest, ALongerFileLoadsTheRecordOnly) {
     file_put("tarn.cfg", b);
     config_load();
     EXPECT_EQ(config.model, 0x41414141);
-    EXPECT_EQ(config.reserved, 0x41);
+    EXPECT_EQ(config.joystick_mode, 0x41);
 }
 
 TEST_F(ConfigTest, UnterminatedNamesEndAtTheFieldEnd) {
