@@ -164,8 +164,8 @@ VzdosResult chain_walk(const VzdosImage &image, const VzdosEntry &entry, Each ea
 
 // Every sector the map marks or a file's chain reaches, so that a new file
 // never lands on a live one even where the map is wrong.
-VzdosResult sectors_in_use(const VzdosImage &image, const std::vector<VzdosEntry> &slots,
-                           const VzdosMap &map, bool (&used)[VZDOS_TRACKS * VZDOS_SECTORS]) {
+void sectors_in_use(const VzdosImage &image, const std::vector<VzdosEntry> &slots,
+                    const VzdosMap &map, bool (&used)[VZDOS_TRACKS * VZDOS_SECTORS]) {
     for (int t = 1; t < VZDOS_TRACKS; t++)
         for (int s = 0; s < VZDOS_SECTORS; s++) used[place_index(t, s)] = vzdos_map_used(map, t, s);
     for (const VzdosEntry &e : slots) {
@@ -177,7 +177,6 @@ VzdosResult sectors_in_use(const VzdosImage &image, const std::vector<VzdosEntry
             return true;
         });
     }
-    return ok();
 }
 
 int first_free_slot(const std::vector<VzdosEntry> &slots) {
@@ -418,7 +417,7 @@ VzdosResult vzdos_put(VzdosImage &image, uint8_t type, const std::string &name, 
     VzdosMap map;
     r = vzdos_map_read(image, map);
     if (r.error != VZDOS_OK) return r;
-    bool used[VZDOS_TRACKS * VZDOS_SECTORS];
+    bool used[VZDOS_TRACKS * VZDOS_SECTORS] = {};
     sectors_in_use(image, slots, map, used);
 
     // Even an empty file has its one sector.
@@ -512,8 +511,8 @@ bool vzdos_image_load(const char *path, VzdosImage &image, std::string &message)
     case MEDIA_FILE_READ_OK: break;
     case MEDIA_FILE_READ_UNOPENABLE: message = "cannot be opened"; return false;
     case MEDIA_FILE_READ_TOO_LARGE:
-        message = "larger than " + std::to_string(VZDOS_IMAGE_MAX_BYTES) +
-                  " bytes (41 tracks): not a disk image";
+        message =
+            "larger than " + std::to_string(VZDOS_IMAGE_MAX_BYTES) + " bytes: not a disk image";
         return false;
     case MEDIA_FILE_READ_FAILED: message = "cannot be read"; return false;
     }

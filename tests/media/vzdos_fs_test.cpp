@@ -114,12 +114,13 @@ struct HandTrack {
                              static_cast<uint8_t>(sum)};
         std::memcpy(bytes.data() + at, h, sizeof h);
     }
+    // What would run past the end of the track is left out.
     void data(size_t at, const Bytes &d, int sum) {
-        const uint8_t mark[] = {0x00, 0xC3, 0x18, 0xE7, 0xFE};
-        std::memcpy(bytes.data() + at, mark, 5);
-        std::memcpy(bytes.data() + at + 5, d.data(), 128);
-        bytes[at + 133] = sum & 0xFF;
-        bytes[at + 134] = (sum >> 8) & 0xFF;
+        Bytes part = {0x00, 0xC3, 0x18, 0xE7, 0xFE};
+        part.insert(part.end(), d.begin(), d.end());
+        part.push_back(sum & 0xFF);
+        part.push_back((sum >> 8) & 0xFF);
+        for (size_t i = 0; i < part.size() && at + i < bytes.size(); i++) bytes[at + i] = part[i];
     }
 };
 
@@ -606,7 +607,7 @@ TEST_F(VzdosImageFiles, SavedThroughATemporaryFileAndLoadedWithChecks) {
     const Case cases[] = {
         {"empty", 0, "0 bytes, shorter than one track (2480 bytes): not a formatted disk"},
         {"short", 2479, "2479 bytes, shorter than one track (2480 bytes): not a formatted disk"},
-        {"huge", 1LL << 32, "larger than 101680 bytes (41 tracks): not a disk image"},
+        {"huge", 1LL << 32, "larger than 102372 bytes: not a disk image"},
     };
     for (const Case &c : cases) {
         file_make_sparse("bad.dsk", {}, c.size);

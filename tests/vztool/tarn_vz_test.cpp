@@ -315,8 +315,7 @@ TEST_F(TarnVz, BadImagesGetAMessage) {
         {"dir short.dsk",
          "tarn-vz: short.dsk: 100 bytes, shorter than one track (2480 bytes): not a formatted "
          "disk\n"},
-        {"dir huge.dsk",
-         "tarn-vz: huge.dsk: larger than 101680 bytes (41 tracks): not a disk image\n"},
+        {"dir huge.dsk", "tarn-vz: huge.dsk: larger than 102372 bytes: not a disk image\n"},
         {"dir missing.dsk", "tarn-vz: missing.dsk: cannot be opened\n"},
         {"get loop.dsk loop got.txt",
          "tarn-vz: loop.dsk: loop: track 1 sector 2: a sector link leads outside tracks 1-39 or "
