@@ -96,6 +96,7 @@ VzdosEntry entry_parse(const uint8_t *p, int slot) {
     VzdosEntry e;
     e.slot = slot;
     e.type = p[0];
+    e.separator = p[1];
     std::memcpy(e.name, p + 2, VZDOS_NAME_BYTES);
     e.track = p[10];
     e.sector = p[11];
@@ -106,7 +107,7 @@ VzdosEntry entry_parse(const uint8_t *p, int slot) {
 
 void entry_build(const VzdosEntry &e, uint8_t *p) {
     p[0] = e.type;
-    p[1] = ':';
+    p[1] = e.separator;
     std::memcpy(p + 2, e.name, VZDOS_NAME_BYTES);
     p[10] = e.track;
     p[11] = e.sector;
@@ -451,6 +452,7 @@ VzdosResult vzdos_put(VzdosImage &image, uint8_t type, const std::string &name, 
     VzdosEntry entry;
     entry.slot = slot;
     entry.type = type;
+    entry.separator = ':';
     std::memcpy(entry.name, stored, VZDOS_NAME_BYTES);
     entry.track = static_cast<uint8_t>(places[0] / VZDOS_SECTORS);
     entry.sector = static_cast<uint8_t>(places[0] % VZDOS_SECTORS);

@@ -78,6 +78,7 @@ struct VzdosImage {
 struct VzdosEntry {
     int slot;
     uint8_t type;
+    uint8_t separator;           // ':' in a file's entry; title entries hold text
     char name[VZDOS_NAME_BYTES]; // space-padded, not terminated
     uint8_t track;               // first sector
     uint8_t sector;

@@ -520,7 +520,7 @@ TEST(VzdosDirectory, ListingStopsAtTheFirstNeverUsedSlotAndShowsTitles) {
                                0xA0, 0xA0, 0xA0, 0xA0, 0xA0, 0xA0, 0xA0, 0xA0};
     std::memcpy(dir.data(), title, 16);
     dir[16] = 0x01; // deleted
-    std::memcpy(dir.data() + 32, "T:GAME    \x01\x00\xE9\x7A\xF0\x7A", 16);
+    std::memcpy(dir.data() + 32, "T;GAME    \x01\x00\xE9\x7A\xF0\x7A", 16);
     // After a never-used slot nothing more counts.
     std::memcpy(dir.data() + 64, "T:GHOST   \x01\x00\xE9\x7A\xF0\x7A", 16);
     ASSERT_EQ(vzdos_sector_write(image, 0, 0, dir.data()).error, VZDOS_OK);
@@ -528,6 +528,7 @@ TEST(VzdosDirectory, ListingStopsAtTheFirstNeverUsedSlotAndShowsTitles) {
     ASSERT_EQ(vzdos_list(image, list).error, VZDOS_OK);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].type, 0xD4);
+    EXPECT_EQ(list[0].separator, 0xC9);
     EXPECT_EQ(list[0].slot, 0);
     EXPECT_EQ(vzdos_entry_name(list[1]), "GAME");
     EXPECT_EQ(list[1].slot, 2);
@@ -536,6 +537,13 @@ TEST(VzdosDirectory, ListingStopsAtTheFirstNeverUsedSlotAndShowsTitles) {
     // The new entry goes into the deleted slot.
     put(image, 'B', "NEW", 0x9000, {1, 2, 3});
     EXPECT_EQ(entry_named(image, "NEW").slot, 1);
+    // Erasing keeps every byte of the entry but the first, as stored.
+    ASSERT_EQ(vzdos_erase(image, "GAME").error, VZDOS_OK);
+    Bytes after = sector_of(image, 0, 0);
+    EXPECT_EQ(
+        Bytes(after.begin() + 32, after.begin() + 48),
+        (Bytes{1, ';', 'G', 'A', 'M', 'E', ' ', ' ', ' ', ' ', 1, 0, 0xE9, 0x7A, 0xF0, 0x7A}));
+    EXPECT_EQ(Bytes(after.begin(), after.begin() + 16), Bytes(title, title + 16));
 
     // A directory sector that cannot be read is an error, not an empty disk.
     image.bytes[slot_offset(0, 3) + 30] ^= 0xFF;

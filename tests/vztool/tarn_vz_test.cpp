@@ -2,6 +2,7 @@
 #include "tests/media/scratch_dir.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
@@ -342,6 +343,26 @@ TEST_F(TarnVz, BadImagesGetAMessage) {
     }
     EXPECT_FALSE(file_exists("got.txt"));
     EXPECT_EQ(file_read("garbage.dsk"), garbage);
+}
+
+TEST_F(TarnVz, DirShowsTitleEntriesAsStored) {
+    VzdosImage image;
+    vzdos_format(image);
+    Bytes file(10, 1);
+    ASSERT_EQ(vzdos_put(image, 'T', "GAME", 0x7AE9, file.data(), file.size()).error, VZDOS_OK);
+    uint8_t dir[128];
+    ASSERT_EQ(vzdos_sector_read(image, 0, 0, dir).error, VZDOS_OK);
+    std::memmove(dir + 16, dir, 16);
+    const uint8_t title[16] = {0xD4, 0xC9, 0xD4, 0xCC, 0xC5, '{', 0xA0, 0xA0,
+                               0xA0, 0xA0, 0,    0,    0,    0,   0,    0};
+    std::memcpy(dir, title, 16);
+    ASSERT_EQ(vzdos_sector_write(image, 0, 0, dir).error, VZDOS_OK);
+    file_write("title.dsk", image.bytes);
+    ToolRun run = tarn_vz("dir title.dsk");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "{D4}{C9}{D4}{CC}{C5}{7B}{A0}{A0}{A0}{A0}\n"
+                       "T:GAME      7AE9-7AF3     10 bytes\n"
+                       "1 file, 623 sectors free (78498 bytes)\n");
 }
 
 TEST_F(TarnVz, HelpNamesTheDiskCommands) {
