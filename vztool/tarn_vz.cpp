@@ -1,10 +1,12 @@
 // tarn-vz: lists, writes and describes ".VZ" program snapshots from the
-// command line, with the same tokeniser and lister the emulator uses.
+// command line, with the same tokeniser and lister the emulator uses, and
+// reads and writes the files of VZ disk images.
 #include "media/basic_text.h"
 #include "media/media_file.h"
 #include "media/snapshot.h"
 #include "monitor/symbols.h"
 #include "z80/disasm.h"
+#include "vztool/disk_commands.h"
 
 #include <cctype>
 #include <cstdio>
@@ -26,6 +28,10 @@ const char USAGE[] =
     "       tarn-vz tokenize [--long-lines] IN.BAS OUT.VZ\n"
     "       tarn-vz info FILE.VZ\n"
     "       tarn-vz disasm FILE.VZ [--sym FILE] [--from ADDR] [--to ADDR]\n"
+    "       tarn-vz dir IMAGE.DSK\n"
+    "       tarn-vz get IMAGE.DSK NAME OUT\n"
+    "       tarn-vz put [--data] IMAGE.DSK FILE [NAME]\n"
+    "       tarn-vz format [--force] IMAGE.DSK\n"
     "       tarn-vz --help\n"
     "\n"
     "list      print a BASIC snapshot as a listing that tokenizes back to the same bytes\n"
@@ -37,7 +43,16 @@ const char USAGE[] =
     "disasm    disassemble a machine-code snapshot at its load address (Z80, undocumented\n"
     "          instructions included); --sym takes labels from pasmo's symbol table, a\n"
     "          z80asm -L label file or ADDR NAME lines; --from and --to limit the listing\n"
-    "          (hexadecimal as 7B00, $7B00 or 0x7B00, #decimal, or a label)\n";
+    "          (hexadecimal as 7B00, $7B00 or 0x7B00, #decimal, or a label)\n"
+    "\n"
+    "Disk images (40 tracks of 2480 bytes, as the emulator's drive keeps them):\n"
+    "dir       list the files: type (T BASIC, B binary, D data), name, addresses, size,\n"
+    "          and the sectors free\n"
+    "get       write file NAME as OUT: a T or B file as a .VZ snapshot, a D file as text\n"
+    "put       add a .VZ snapshot (BASIC as T, machine code as B) under NAME (default: the\n"
+    "          file's name, cut to 8 characters); --data adds a text file as a D file;\n"
+    "          a name that exists or a full disk is refused and the image left unchanged\n"
+    "format    write a blank formatted disk; --force formats an existing image anew\n";
 
 // Snapshots hold at most a header and the 64 KB the program can fill.
 constexpr size_t SNAPSHOT_FILE_MAX = SNAPSHOT_HEADER_BYTES + 0x10000;
@@ -351,6 +366,8 @@ int main(int argc, char **argv) {
     std::vector<const char *> operands;
     bool long_lines = false;
     DisasmOptions disasm;
+    bool data = false;
+    bool force = false;
     for (int i = 2; i < argc; i++) {
         const char **disasm_option = nullptr;
         if (command == "disasm") {
@@ -364,6 +381,10 @@ int main(int argc, char **argv) {
             *disasm_option = argv[++i];
         } else if (std::strcmp(argv[i], "--long-lines") == 0 && command == "tokenize") {
             long_lines = true;
+        } else if (std::strcmp(argv[i], "--data") == 0 && command == "put") {
+            data = true;
+        } else if (std::strcmp(argv[i], "--force") == 0 && command == "format") {
+            force = true;
         } else if (std::strcmp(argv[i], "--help") == 0) {
             std::fputs(USAGE, stdout);
             return STATUS_OK;
@@ -386,6 +407,22 @@ int main(int argc, char **argv) {
         if (operands.size() != 2)
             return usage_error("tokenize takes a listing and the snapshot to write");
         return command_tokenize(operands[0], operands[1], long_lines);
+    }
+    if (command == "dir" || command == "format") {
+        if (operands.size() != 1) return usage_error((command + " takes one disk image").c_str());
+        return command == "dir" ? disk_command_dir(operands[0])
+                                : disk_command_format(operands[0], force);
+    }
+    if (command == "get") {
+        if (operands.size() != 3)
+            return usage_error("get takes a disk image, a file name and the file to write");
+        return disk_command_get(operands[0], operands[1], operands[2]);
+    }
+    if (command == "put") {
+        if (operands.size() != 2 && operands.size() != 3)
+            return usage_error("put takes a disk image, a file and an optional name");
+        return disk_command_put(operands[0], operands[1],
+                                operands.size() == 3 ? operands[2] : nullptr, data);
     }
     return usage_error(("unknown command " + command).c_str());
 }
