@@ -8,7 +8,7 @@ T_REM   = 0x93
 T_PRINT = 0xB2
 T_APOS  = 0xFB
 
-        .area   _DATA
+        .area   _D_token
 tc_mode:
         .ds     1               ; 0 normal, 1 in DATA, 2 in REM
 
