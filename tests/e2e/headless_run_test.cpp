@@ -280,7 +280,7 @@ TEST_F(HeadlessRun, ProgramsWrittenForTheMachineRunOnTheFreeRom) {
         std::vector<std::string> rows; // the screen's first rows
     };
     const Program programs[] = {
-        {TARN_ROM_SOFTWARE_SOURCE "/forms.bas", "FORMS OK", {"FORMS OK 8"}}, // after CLS0
+        {TARN_ROM_SOFTWARE_SOURCE "/forms.bas", "FORMS OK 8", {"FORMS OK 8"}}, // after CLS0
         {TARN_ROM_SOFTWARE "/hook_draw.vz", "**********", {"HOOK THROUGH 2ED5", "**********"}},
         {TARN_ROM_SOFTWARE "/loader.vz", " 1  2  3", {}},
     };
