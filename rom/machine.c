@@ -8,8 +8,6 @@
 
 extern const uint8_t rom_ret;
 
-extern uint8_t gfx_fg;
-
 static void latch_set(uint8_t v) {
     RAM8(V_LATCH) = v;
     IO8(LATCH) = v;
@@ -51,7 +49,7 @@ uint16_t rom_init(void) {
             RD16(v + 1) = rst_targets[i];
         }
     }
-    RAM8(V_HOOK) = 0xC9;
+    RAM8(V_HOOK) = RAM8(V_HOOK_A) = RAM8(V_HOOK_B) = RAM8(V_HOOK_C) = RAM8(V_HOOK_D) = 0xC9;
     RAM8(V_DEVICE) = 0;
     RAMW(V_TICKS) = 0;
     RAMW(V_USR_ADDR) = ADDR(&rom_ret);
@@ -77,7 +75,7 @@ uint16_t rom_init(void) {
     prog_relink();
     vars_clear();
     bas_reset_state();
-    gfx_fg = 1;
+    RAM8(V_COLOR) = 0x10;
     con_cls();
     print("TARN FREE ROM\rFREE SOFTWARE, NOT THE ORIGINAL\r");
     if (signature_at(0x4000)) print("DOS ROM NOT STARTED: IT NEEDS\rTHE ORIGINAL BASIC ROM\r");

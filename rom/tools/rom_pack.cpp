@@ -5,6 +5,11 @@
 // second link puts them there. The result is checked for bytes written
 // twice or outside the ROM before it is written out.
 //
+// The variables are placed the same way, each file's own area ("_D_"
+// followed by its name) into the RAM between the machine's fixed
+// variables: software for the machine writes hooks of its own into
+// 0x79AC, 0x79B2, 0x79C1 and 0x79C4, so no variable of ours may sit there.
+//
 // usage: tarn_rom_pack SDCC OUT_DIR OUT_BIN OBJECT...
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +24,9 @@ namespace {
 
 constexpr int ROM_SIZE = 16384;
 constexpr const char *DATA_LOC = "0x7923";
+// [start, end) of the RAM the variables may use
+constexpr int RAM_GAPS[][2] = {
+    {0x7923, 0x79AC}, {0x79AF, 0x79B2}, {0x79B5, 0x79C1}, {0x79C7, 0x79E8}};
 constexpr const char *TRIAL_CODE_LOC = "0x4000";
 
 struct Area {
@@ -63,7 +71,6 @@ std::vector<Area> read_areas(const std::string &map) {
         Area a;
         a.name = name;
         a.size = static_cast<int>(std::strtol(size.c_str(), nullptr, 16));
-        if (name == "_DATA") continue;
         areas.push_back(a);
     }
     return areas;
@@ -169,12 +176,28 @@ int main(int argc, char **argv) {
         a = b;
     }
 
-    std::vector<Area> todo;
-    for (const Area &a : areas)
-        if (a.size > 0) todo.push_back(a);
-    std::sort(todo.begin(), todo.end(), [](const Area &x, const Area &y) {
+    std::vector<Area> todo, vars;
+    for (const Area &a : areas) {
+        if (a.size == 0) continue;
+        if (a.name == "_DATA") {
+            std::cerr << "rom_pack: " << a.size
+                      << " bytes of variables in _DATA: give each file an area of its own\n";
+            return 1;
+        }
+        (a.name.rfind("_D_", 0) == 0 ? vars : todo).push_back(a);
+    }
+    auto largest_first = [](const Area &x, const Area &y) {
         return x.size > y.size || (x.size == y.size && x.name < y.name);
-    });
+    };
+    std::sort(todo.begin(), todo.end(), largest_first);
+    std::sort(vars.begin(), vars.end(), largest_first);
+    std::vector<Gap> ram;
+    for (const auto &g : RAM_GAPS) ram.push_back({g[0], g[1]});
+    if (!pack(vars, 0, ram)) {
+        std::cerr << "rom_pack: the variables do not fit into the RAM left to them\n";
+        for (const Area &a : vars) std::cerr << "  " << a.name << " " << a.size << "\n";
+        return 1;
+    }
     if (!pack(todo, 0, gaps)) {
         int free_bytes = 0;
         for (const Gap &g : gaps) free_bytes += g.end - g.start;
@@ -184,6 +207,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     std::vector<Area> placed = todo;
+    placed.insert(placed.end(), vars.begin(), vars.end());
 
     std::string final_ihx = dir + "/tarnrom.ihx";
     if (!run(link_command(sdcc, final_ihx, objs, placed))) return 1;

@@ -267,6 +267,46 @@ TEST_F(HeadlessRun, LoadedListingRunsToItsText) {
         << log();
 }
 
+// Programs of the kinds written for the machine itself, on the free ROM:
+// a BASIC listing with the forms its BASIC takes, a machine-code program
+// that takes over the frame interrupt and leaves through 0x2ED5, and a
+// loader that relinks and runs a BASIC program (both assembled by pasmo
+// from tests/rom/software).
+#ifdef TARN_ROM_SOFTWARE
+TEST_F(HeadlessRun, ProgramsWrittenForTheMachineRunOnTheFreeRom) {
+    if (!use_free_rom()) GTEST_SKIP() << "the free ROM is not built (sdcc missing)";
+    struct Program {
+        std::string file, until;
+        std::vector<std::string> rows; // the screen's first rows
+    };
+    const Program programs[] = {
+        {TARN_ROM_SOFTWARE_SOURCE "/forms.bas", "FORMS OK 8", {"FORMS OK 8"}}, // after CLS0
+        {TARN_ROM_SOFTWARE "/hook_draw.vz", "**********", {"HOOK THROUGH 2ED5", "**********"}},
+        {TARN_ROM_SOFTWARE "/loader.vz", " 1  2  3", {}},
+    };
+    for (const Program &p : programs) {
+        const std::string name = p.file.substr(p.file.rfind('/') + 1);
+        write(name, e2e_read_file(p.file));
+        std::vector<std::string> args = {"--load",   name,   "--until-text",  p.until,
+                                         "--frames", "2000", "--screen-text", "screen.txt"};
+        if (name == "forms.bas") args.push_back("--run");
+        ASSERT_EQ(run(args), 0) << name << "\n" << log() << read("screen.txt");
+        const std::string screen = read("screen.txt");
+        for (size_t r = 0; r < p.rows.size(); r++)
+            EXPECT_EQ(screen.substr(r * 33, 33), padded(p.rows[r]) + "\n") << name << "\n"
+                                                                           << screen;
+        if (name == "loader.vz") {
+            // the loader's program ran from its first line
+            EXPECT_NE(screen.find(padded("LOADED AND RUN") + "\n" + padded(" 1  2  3") + "\n"),
+                      std::string::npos)
+                << screen;
+        }
+        EXPECT_EQ(screen.find("BAD"), std::string::npos) << name << "\n" << screen;
+        EXPECT_EQ(screen.find("LOST"), std::string::npos) << name << "\n" << screen;
+    }
+}
+#endif
+
 TEST_F(HeadlessRun, ResultsThatCannotBeWrittenFailTheRun) {
     use_test_rom();
     EXPECT_EQ(run({"--frames", "3", "--screenshot", "no/such/folder/a.png"}), 1) << log();
