@@ -1,5 +1,6 @@
 // TARN: a VZ200/VZ300 emulator.
 #include "config/config.h"
+#include "monitor/monitor.h"
 #include "machine/reset.h"
 #include "shell/command_line.h"
 #include "shell/frame_loop.h"
@@ -7,6 +8,7 @@
 #include "shell/host.h"
 #include "shell/launch.h"
 #include "shell/launch_options.h"
+#include "shell/monitor_link.h"
 #include "shell/quit.h"
 
 #include <cstdio>
@@ -31,9 +33,11 @@ int main(int argc, char **argv) {
     command_line_scan(argc, argv, command_line_apply);
     quit_signals_install();
     launch_begin();
+    monitor_link_start();
     headless_start();
     frame_loop();
     quit_finish();
+    monitor_finish();
     int status = headless_finish();
     host_shutdown();
     quit_signal_reraise();
