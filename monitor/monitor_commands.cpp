@@ -178,7 +178,6 @@ bool cmd_memory(const Words &words, const std::string &) {
         for (uint32_t i = 0; i < 16; i++) {
             if (line + i > end) {
                 at += snprintf(text + at, sizeof text - size_t(at), "   ");
-                chars[i] = ' ';
                 continue;
             }
             const uint8_t byte = mem_peek(uint16_t(line + i));
@@ -420,6 +419,7 @@ bool cmd_delete(const Words &words, const std::string &) {
     }
     MonitorPoint *p = point_numbered(words);
     if (!p) return false;
+    monitor_printf("deleted %d\n", p->number);
     monitor.points.erase(monitor.points.begin() + (p - monitor.points.data()));
     monitor_refresh();
     return false;

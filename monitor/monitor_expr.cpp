@@ -7,6 +7,7 @@
 #include "z80/cpu.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
@@ -236,6 +237,12 @@ bool monitor_eval_value(const char *text, uint32_t *value, std::string *error) {
 bool monitor_eval_address(const char *text, uint16_t *address, std::string *error) {
     uint32_t value = 0;
     if (!monitor_eval_value(text, &value, error)) return false;
+    if (value > 0xFFFF) {
+        char reason[64];
+        snprintf(reason, sizeof reason, "%X is not an address (0 to FFFF)", value);
+        *error = reason;
+        return false;
+    }
     *address = uint16_t(value);
     return true;
 }

@@ -10,7 +10,7 @@
 // False with a one-line reason in *error.
 bool monitor_eval_value(const char *text, uint32_t *value, std::string *error);
 
-// The same, as a 16-bit address (wraps).
+// The same, as a 16-bit address: 0 to FFFF.
 bool monitor_eval_address(const char *text, uint16_t *address, std::string *error);
 
 // A condition: comparisons of values (== != < <= > >=), flag names alone
