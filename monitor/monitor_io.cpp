@@ -36,6 +36,7 @@ int listen_fd = -1;
 
 constexpr size_t READ_CHUNK = 65536;
 constexpr size_t QUEUE_MAX = 4096; // lines read ahead and not yet run
+constexpr int READ_MORE_CHUNKS = 256;
 
 void source_close(Source &source, int index) {
     if (!source.open) return;
@@ -76,16 +77,23 @@ void source_take_bytes(Source &source, const char *bytes, size_t count) {
 
 void source_read(Source &source, int index) {
     static char buffer[READ_CHUNK];
-    const ssize_t got = read(source.fd, buffer, sizeof buffer);
-    if (got > 0) {
-        source_take_bytes(source, buffer, size_t(got));
+    // A long line is passed over in one go rather than a chunk a frame.
+    for (int chunk = 0; chunk < READ_MORE_CHUNKS; chunk++) {
+        const ssize_t got = read(source.fd, buffer, sizeof buffer);
+        if (got > 0) {
+            source_take_bytes(source, buffer, size_t(got));
+            if (size_t(got) < sizeof buffer || !source.overlong) return;
+            pollfd ready = {source.fd, POLLIN, 0};
+            if (poll(&ready, 1, 0) <= 0) return;
+            continue;
+        }
+        if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        // The end: a last line without its newline still counts.
+        if (index == MONITOR_SOURCE_STDIN && (!source.partial.empty() || source.overlong))
+            source_take_bytes(source, "\n", 1);
+        source_close(source, index);
         return;
     }
-    if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
-    // The end: a last line without its newline still counts.
-    if (index == MONITOR_SOURCE_STDIN && (!source.partial.empty() || source.overlong))
-        source_take_bytes(source, "\n", 1);
-    source_close(source, index);
 }
 
 void accept_client() {

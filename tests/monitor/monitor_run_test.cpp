@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <regex>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,9 +73,9 @@ class MonitorRun : public ScratchDir {
             setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
             setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
             setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-            std::vector<const char *> argv = {TARN_BINARY, "--headless", "--monitor", "--sym",
-                                              "prog.sym",  "-f",         "prog.vz",   "--frames",
-                                              "200"};
+            std::vector<const char *> argv = {TARN_BINARY, "--headless", "--monitor",
+                                              "--sym",     "prog.sym",   "-f",
+                                              "prog.vz",   "--frames",   "200"};
             for (const std::string &a : args) argv.push_back(a.c_str());
             argv.push_back(nullptr);
             execv(TARN_BINARY, const_cast<char **>(argv.data()));
@@ -102,8 +103,8 @@ class MonitorRun : public ScratchDir {
     std::string output, errors;
 };
 
-std::string registers(const char *pc, const char *sp, const char *bc, const char *hl,
-                      const char *r, const char *t) {
+std::string registers(const char *pc, const char *sp, const char *bc, const char *hl, const char *r,
+                      const char *t) {
     return std::string("PC=") + pc + " SP=" + sp + " AF=0000 BC=" + bc + " DE=0000 HL=" + hl +
            " IX=0000 IY=0000 AF'=0000 BC'=0000 DE'=0000 HL'=0000 I=00 R=" + r +
            " IM=0 IFF1=0 IFF2=0 FLAGS=sz-h-pnc T=" + t;
@@ -141,6 +142,144 @@ TEST_F(MonitorRun, BreakStepOverWatchAndQuit) {
         "7000  41 41" + std::string(14 * 3, ' ') + "  AA",
     };
     EXPECT_EQ(lines(), expected) << output;
+}
+
+// Whether each pattern (a regular expression) matches somewhere in the text,
+// each after the one before it.
+std::string first_missing(const std::string &text, const std::vector<std::string> &patterns) {
+    size_t at = 0;
+    for (const std::string &pattern : patterns) {
+        std::smatch match;
+        const std::string rest = text.substr(at);
+        if (!std::regex_search(rest, match, std::regex(pattern))) return pattern;
+        at += size_t(match.position(0) + match.length(0));
+    }
+    return "";
+}
+
+struct ScriptCase {
+    const char *what;
+    std::string script;
+    std::vector<std::string> args;
+    std::vector<std::string> expected; // in this order
+};
+
+// One run per command: what it prints, or what the machine then did.
+TEST_F(MonitorRun, Commands) {
+    const std::vector<ScriptCase> cases = {
+        {"s steps into the routine, one register line each",
+         "b put\ng\ns 2\nquit\n",
+         {},
+         {"break 1 at 8012 \\(put\\)", "PC=8014 ", "8014  23 ", "PC=8015 ",
+          "8015  C9           RET\n$"}},
+        {"ret runs until the routine has returned",
+         "b put\ng\nret\nquit\n",
+         {},
+         {"break 1", "\nPC=800C SP=8FF0 ", "800C  10 FB        DJNZ loop\n$"}},
+        {"until stops once at the address, from a running machine",
+         "until 800e\nquit\n",
+         {},
+         {"^PC=800E SP=8FF0 AF=0000 BC=0000 DE=0000 HL=7003 ", "OUT \\(\\$FE\\),A"}},
+        {"a condition on a register", "b put if hl==7002\ng\nquit\n", {}, {"HL=7002 "}},
+        {"a condition on memory and a register",
+         "b put if peek(7000)==41 && b==2 || a!=0\ng\nquit\n",
+         {},
+         {"BC=0200 DE=0000 HL=7001 "}},
+        {"a flag condition", "r f=40\nb put if z && nc\ng\nquit\n", {}, {"break 1 at 8012"}},
+        {"an I/O breakpoint stops after the OUT",
+         "io out fe\ng\nquit\n",
+         {},
+         {"io 1 set", "io 1: out FE <- 00 at 800E\n", "^PC=8010 "}},
+        {"frame stops at the start of the next frame",
+         "b put\ng\ndel\nframe\nquit\n",
+         {},
+         {"break 1", "all deleted\nPC=.* T=71[56][0-9]{2}\n"}},
+        {"history shows the last instructions with their registers",
+         "b put\ng\nhistory 3\nquit\n",
+         {},
+         {"\n8004  21 00 70     LD HL,\\$7000 +AF=0000 BC=0000 DE=0000 HL=0000 IX=0000 IY=0000 "
+          "SP=8FF0\n",
+          "8007  06 03 ", "8009  CD 12 80     CALL put +AF=0000 BC=0300 DE=0000 HL=7000 "}},
+        {"cycles counts T-states since reset and since the mark",
+         "until put\ncycles reset\ns\ncycles\nquit\n",
+         {},
+         {"T=48 since reset, 0 since the mark", "T=58 since reset, 10 since the mark"}},
+        {"r sets registers and flags",
+         "r pc=put hl=7010 f=41\nquit\n",
+         {},
+         {"^PC=8012 SP=F000 AF=0041 BC=0000 DE=0000 HL=7010 .*FLAGS=sZ-h-pnC ", "\nput:\n"}},
+        {"> writes and f fills, m reads back",
+         "> 7800 1 2 #3\nm 7800 7802\nf 7810 7814 aa bb\nm 7810 7814\nquit\n",
+         {},
+         {"^7800  01 02 03 ", "\n7810  AA BB AA BB AA +\\.\\.\\.\\.\\.\n"}},
+        {"d shows labels as lines and as operands",
+         "d loop put+2\nquit\n",
+         {},
+         {"^loop:\n8009  CD 12 80     CALL put\n800C  10 FB        DJNZ loop\n", "\nput:\n",
+          "8014  23           INC HL\n$"}},
+        {"save and load move raw bytes",
+         "save s.bin start start+3\nload s.bin 7800\nm 7800 7803\nquit\n",
+         {},
+         {"4 bytes saved", "4 bytes at 7800-7803", "7800  F3 31 F0 8F "}},
+        {"--break stops before the first instruction there",
+         "g\nquit\n",
+         {"--break", "put"},
+         {"^break at 8012 \\(put\\) \\(--break\\)\nPC=8012 "}},
+        {"the end of the script lets the machine go on", "until put\n", {}, {"^PC=8012 "}},
+        {"help lists every command", "help\n", {}, {"^r \\[NAME=VALUE", "\nquit +end TARN"}},
+    };
+    for (const ScriptCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(run(c.script, c.args), 0) << errors;
+        EXPECT_EQ(first_missing(output, c.expected), "") << output;
+    }
+}
+
+// A trace logs every instruction with its bytes, registers and T-states.
+TEST_F(MonitorRun, TraceLogsEveryInstruction) {
+    EXPECT_EQ(run("trace t.txt\nuntil put\ntrace off\nquit\n"), 0) << errors;
+    const std::string trace = read_text("t.txt");
+    EXPECT_EQ(first_missing(trace, {"^8000  F3 +DI .*T=0\n", "8001  31 F0 8F +LD SP,\\$8FF0 ",
+                                    "8009  CD 12 80 +CALL put +AF=0000 BC=0300 DE=0000 "
+                                    "HL=7000 IX=0000 IY=0000 SP=8FF0 T=31\n$"}),
+              "")
+        << trace;
+}
+
+// Bad input: a message of one line each, and the machine and TARN go on.
+TEST_F(MonitorRun, BadInputGetsOneLineEach) {
+    Bytes garbage(4096);
+    for (size_t i = 0; i < garbage.size(); i++) garbage[i] = uint8_t(i * 151 + 7);
+    file_write("garbage.sym", garbage);
+    const std::vector<std::string> bad = {
+        "zork",
+        "b nolabel",
+        "m 7000 zz",
+        "b 12345",
+        "r q=1",
+        "r a=100",
+        "w x 7000",
+        "sym garbage.sym",
+        "sym missing.sym",
+        std::string(10 * 1024 * 1024, 'a'),
+        "del 99",
+        "s 0",
+        "help nothing",
+        "load missing.bin 8000",
+        "b put if a===3",
+        "b put if peek(7000",
+        "> 7000 100",
+    };
+    std::string script;
+    for (const std::string &line : bad) script += line + "\n";
+    script += "r\nquit\n";
+    // The script is read while the machine runs; --frames only bounds the run.
+    EXPECT_EQ(run(script, {"--frames", "100000"}), 0) << errors;
+    const std::vector<std::string> got = lines();
+    ASSERT_GE(got.size(), bad.size() + 2) << output.substr(0, 4000);
+    for (size_t i = 0; i < bad.size(); i++)
+        EXPECT_EQ(got[i].rfind("error: ", 0), 0u) << bad[i].substr(0, 40) << ": " << got[i];
+    EXPECT_EQ(got[bad.size()].rfind("PC=", 0), 0u) << got[bad.size()];
 }
 
 } // namespace
