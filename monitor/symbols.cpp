@@ -124,7 +124,14 @@ void add_symbol(SymbolTable &table, std::string_view name, uint16_t value,
         if (old.value == value) return;
         // The name moves: drop it from its old address if it was shown there.
         auto at = table.by_value.find(old.value);
-        if (at != table.by_value.end() && at->second == found->second) table.by_value.erase(at);
+        if (at != table.by_value.end() && at->second == found->second) {
+            table.by_value.erase(at);
+            for (size_t i = 0; i < table.symbols.size(); ++i) // an alias there takes over
+                if (i != found->second && table.symbols[i].value == old.value) {
+                    table.by_value.emplace(old.value, i);
+                    break;
+                }
+        }
         old.value = value;
         table.by_value.emplace(value, found->second);
         return;

@@ -18,7 +18,8 @@ struct DisasmSource {
     void *ctx;
 };
 
-// Longest text z80_disasm writes with labels of up to 32 characters.
+// Room for the longest text z80_disasm writes with labels of up to 64
+// characters; a longer label is cut short at the end of the buffer.
 constexpr size_t DISASM_TEXT_MAX = 96;
 
 // Writes the instruction at addr as text into out (always NUL-terminated when

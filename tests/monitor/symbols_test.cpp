@@ -108,7 +108,7 @@ TEST_F(Symbols, PlainListInTheUsualNumberForms) {
 
 TEST_F(Symbols, LoadingAgainMovesANameAndAdds) {
     SymbolTable table;
-    ASSERT_TRUE(symbols_parse(table, "7B00 start\n7B10 loop\n").ok);
+    ASSERT_TRUE(symbols_parse(table, "7B00 start\n7B10 loop\n7B10 again\n").ok);
     SymbolLoadResult result = symbols_parse(table, "7C00 start\n7D00 other\n");
     ASSERT_TRUE(result.ok);
     EXPECT_EQ(result.added, 1u);
@@ -116,6 +116,10 @@ TEST_F(Symbols, LoadingAgainMovesANameAndAdds) {
     EXPECT_EQ(name_at(table, 0x7C00), "start");
     EXPECT_EQ(name_at(table, 0x7B00), "(none)");
     EXPECT_EQ(name_at(table, 0x7B10), "loop");
+    // A moved name leaves its address to an alias.
+    ASSERT_TRUE(symbols_parse(table, "7E00 loop\n").ok);
+    EXPECT_EQ(name_at(table, 0x7B10), "again");
+    EXPECT_EQ(name_at(table, 0x7E00), "loop");
     symbols_clear(table);
     uint16_t value;
     EXPECT_FALSE(symbols_value_of(table, "loop", value));
