@@ -18,6 +18,25 @@ MemoryWatchFn memory_watch;
 
 namespace {
 
+// The bounds of the fast paths, in memory rather than as constants so that a
+// watch can send every access down the slow paths at no cost to the fast
+// ones: reads in [start, start + length) and writes below the write start
+// take the slow paths.
+uint16_t read_special_start = 0x6800;
+uint32_t read_special_length = 0x1000;
+int32_t write_fast_start = 0x7800;
+
+} // namespace
+
+void memory_watch_set(MemoryWatchFn watch) {
+    memory_watch = watch;
+    read_special_start = watch ? 0x0000 : 0x6800;
+    read_special_length = watch ? 0x10000 : 0x1000;
+    write_fast_start = watch ? 0x10000 : 0x7800;
+}
+
+namespace {
+
 constexpr uint16_t CARTRIDGE_START = 0x4000;
 constexpr uint16_t LATCH_AREA_START = 0x6800;
 constexpr uint16_t VIDEO_START = 0x7000;
@@ -88,16 +107,16 @@ uint8_t mem_read_mapped(uint16_t address) {
 } // namespace
 
 uint8_t mem_read(uint16_t address) {
-    if (static_cast<uint16_t>(address - LATCH_AREA_START) < VIDEO_END - LATCH_AREA_START ||
-        address > config.memory_top || memory_watch)
+    if (uint32_t(static_cast<uint16_t>(address - read_special_start)) < read_special_length ||
+        address > config.memory_top)
         return mem_read_special(address);
     return main_memory.bytes[address];
 }
 
 void mem_write(uint16_t address, uint8_t value) {
     // Plain RAM: above video memory, below the top, not the German register.
-    if (address >= VIDEO_END && address <= config.memory_top && address != GERMAN_MODE_ADDRESS &&
-        !memory_watch) {
+    if (address >= write_fast_start && address <= config.memory_top &&
+        address != GERMAN_MODE_ADDRESS) {
         main_memory.bytes[address] = value;
         return;
     }

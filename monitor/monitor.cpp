@@ -197,7 +197,7 @@ void serve_stop() {
     monitor.stopped = true;
     monitor_interrupt_state = MONITOR_INTERRUPT_TAKEN; // a Ctrl-C now ends TARN
     // The monitor's own reads and writes are not the program's.
-    memory_watch = nullptr;
+    memory_watch_set(nullptr);
     port_watch = nullptr;
     if (stdin_commands) monitor_io_open_stdin();
     monitor_io_stopped();
@@ -332,7 +332,7 @@ void monitor_refresh() {
         }
     }
     if (!monitor.stopped && !monitor.hooks_held) {
-        memory_watch = watches ? watch_memory : nullptr;
+        memory_watch_set(watches ? watch_memory : nullptr);
         port_watch = ports ? watch_port : nullptr;
     }
     monitor.points_active = breaks || watches || ports;

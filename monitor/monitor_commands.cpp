@@ -802,7 +802,7 @@ bool monitor_command(const std::string &given, int source) {
         // sees them.
         const bool held = monitor.hooks_held;
         monitor.hooks_held = true;
-        memory_watch = nullptr;
+        memory_watch_set(nullptr);
         port_watch = nullptr;
         const bool go_on = c.run(lowered, rest);
         monitor.hooks_held = held;
