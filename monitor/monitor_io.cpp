@@ -100,6 +100,12 @@ void accept_client() {
     const int fd = accept(listen_fd, nullptr, nullptr);
     if (fd < 0) return;
     Source &client = sources[MONITOR_SOURCE_CLIENT];
+    // A client that has just left may not have been seen to go yet.
+    for (int i = 0; i < READ_MORE_CHUNKS && client.open; i++) {
+        pollfd ready = {client.fd, POLLIN, 0};
+        if (poll(&ready, 1, 0) <= 0) break;
+        source_read(client, MONITOR_SOURCE_CLIENT);
+    }
     if (client.open) {
         static const char refusal[] = "tarn: the monitor has a client already; closing\n";
         (void)!send(fd, refusal, sizeof refusal - 1, MSG_NOSIGNAL);
