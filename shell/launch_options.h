@@ -20,12 +20,14 @@ struct LaunchOptions {
     const char *screen_text_path = nullptr; // --screen-text FILE, written at the exit
     const char *printer_path = nullptr;     // --printer FILE: printer capture from the start
     int32_t scale = 0;   // --scale N: window of N x 320 by N x 240; 0 when not given
-    uint8_t monitor = 0;                    // --monitor: monitor commands on standard input
-    const char *break_at = nullptr;         // --break ADDR: enter the monitor there
-    const char *symbol_path = nullptr;      // --sym FILE: labels for the monitor
-    int32_t monitor_port = 0;               // --monitor-port N; 0 when not given
     uint8_t help = 0;    // -h / --help
     uint8_t version = 0; // --version
+
+    // The monitor.
+    uint8_t monitor = 0;               // --monitor: monitor commands on standard input
+    const char *break_at = nullptr;    // --break ADDR: enter the monitor there
+    const char *symbol_path = nullptr; // --sym FILE: labels for the monitor
+    int32_t monitor_port = 0;          // --monitor-port N; 0 when not given
 };
 
 extern LaunchOptions launch_options;

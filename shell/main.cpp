@@ -1,7 +1,7 @@
 // TARN: a VZ200/VZ300 emulator.
 #include "config/config.h"
-#include "monitor/monitor.h"
 #include "machine/reset.h"
+#include "monitor/monitor.h"
 #include "shell/command_line.h"
 #include "shell/frame_loop.h"
 #include "shell/headless.h"

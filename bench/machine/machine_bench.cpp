@@ -99,7 +99,8 @@ int main(int argc, char **argv) {
         monitor.history_on = true;
     }
     if (mode == "points") {
-        for (const char *command : {"b f100", "b f200", "b f300", "b f400", "b f500", "w rw f800 f8ff"})
+        for (const char *command :
+             {"b f100", "b f200", "b f300", "b f400", "b f500", "w rw f800 f8ff"})
             monitor_command_line(command);
     }
     std::printf("mode: %s\n", mode.c_str());
