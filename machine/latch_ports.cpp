@@ -14,6 +14,7 @@
 #include "video/renderer.h"
 
 uint8_t output_latch;
+PortWatchFn port_watch;
 
 namespace {
 
@@ -24,7 +25,27 @@ constexpr uint8_t FIELD_SYNC_BIT = 0x80;
 constexpr uint8_t CASSETTE_IN_BIT = 0x40;
 constexpr uint8_t CASSETTE_IN_THRESHOLD = 0xB5;
 
+// The port read as usual, then shown to the watch (which is off meanwhile, so
+// that the plain read below does not report itself).
+uint8_t port_in_watched(uint8_t port) {
+    const PortWatchFn watch = port_watch;
+    port_watch = nullptr;
+    const uint8_t value = port_in(port);
+    port_watch = watch;
+    watch(port, value, PORT_ACCESS_IN);
+    return value;
+}
+
 } // namespace
+
+uint8_t keyboard_area_peek(uint16_t address) {
+    uint8_t value = 0xFF;
+    for (int row = 0; row < 8; row++)
+        if (!(address & (1u << row))) value &= key_matrix.rows[row];
+    if (clock_scanline_now() > video_timing.last_display_line) value &= ~FIELD_SYNC_BIT;
+    if (cassette_level > CASSETTE_IN_THRESHOLD) value &= ~CASSETTE_IN_BIT;
+    return value;
+}
 
 uint8_t keyboard_area_read(uint16_t address) {
     uint8_t value = keyboard_read(address);
@@ -61,6 +82,7 @@ void latch_write(uint8_t value) {
 }
 
 uint8_t port_in(uint8_t port) {
+    if (port_watch) return port_in_watched(port);
     if (port < 0x10) return printer_port_in(port);
     if (port < 0x20) return disk_port_in(port - 0x10);
     if (port < 0x30) {
@@ -71,6 +93,7 @@ uint8_t port_in(uint8_t port) {
 }
 
 void port_out(uint8_t port, uint8_t value) {
+    if (port_watch) port_watch(port, value, PORT_ACCESS_OUT);
     if (port == 0x20 && config.extended_gfx == 1) {
         clock_lines_catch_up();
         ext_gfx_register = value;

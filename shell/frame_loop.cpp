@@ -3,6 +3,7 @@
 #include "config/config.h"
 #include "machine/reset.h"
 #include "machine/scanline_clock.h"
+#include "monitor/monitor.h"
 #include "shell/framebuffer.h"
 #include "shell/headless.h"
 #include "shell/host.h"
@@ -60,7 +61,11 @@ int32_t frame_pacing_carry(uint64_t t0, uint64_t t2, int32_t carry, uint32_t del
 void frame_step() {
     uint64_t t0 = host_ticks_us();
     frame_sample_count = 0;
-    cpu_run_frame(&cpu);
+    if (monitor_on)
+        monitor_run_frame(); // breakpoints, stepping and history between instructions
+    else
+        cpu_run_frame(&cpu);
+    monitor_frame_done();
     frame_top_up_sound();
     host_queue_audio(sound_ring.samples, SAMPLES_PER_FRAME);
     for (uint8_t &row : key_matrix.rows) row = 0xFF;

@@ -8,7 +8,14 @@ LaunchOptions launch_options;
 
 namespace {
 
-enum OperandKind { OPERAND_NONE, OPERAND_TEXT, OPERAND_COUNT, OPERAND_SCALE, OPERAND_JOYSTICK };
+enum OperandKind {
+    OPERAND_NONE,
+    OPERAND_TEXT,
+    OPERAND_COUNT,
+    OPERAND_SCALE,
+    OPERAND_JOYSTICK,
+    OPERAND_PORT
+};
 
 struct LongOption {
     const char *name;
@@ -30,6 +37,10 @@ constexpr LongOption long_options[] = {
     {"--printer", OPERAND_TEXT},
     {"--scale", OPERAND_SCALE},
     {"--joystick", OPERAND_JOYSTICK},
+    {"--monitor", OPERAND_NONE},
+    {"--break", OPERAND_TEXT},
+    {"--sym", OPERAND_TEXT},
+    {"--monitor-port", OPERAND_PORT},
     {"--help", OPERAND_NONE},
     {"-h", OPERAND_NONE},
     {"--version", OPERAND_NONE},
@@ -77,6 +88,12 @@ void set_option(const char *name, const char *operand) {
         o.screen_text_path = operand;
     else if (!strcmp(name, "--printer"))
         o.printer_path = operand;
+    else if (!strcmp(name, "--monitor"))
+        o.monitor = 1;
+    else if (!strcmp(name, "--break"))
+        o.break_at = operand;
+    else if (!strcmp(name, "--sym"))
+        o.symbol_path = operand;
     else if (!strcmp(name, "--help") || !strcmp(name, "-h"))
         o.help = 1;
     else if (!strcmp(name, "--version"))
@@ -145,6 +162,15 @@ int launch_options_parse(int argc, char **argv, FILE *errors) {
             } else {
                 launch_options.joystick = mode;
             }
+        } else if (option->operand == OPERAND_PORT) {
+            int64_t port = parse_count(operand, 1, LAUNCH_MAX_PORT);
+            if (port < 0) {
+                fprintf(errors, "tarn: %s takes a port number from 1 to %d, not \"%s\"; ignored\n",
+                        option->name, LAUNCH_MAX_PORT, operand);
+                complaints++;
+            } else {
+                launch_options.monitor_port = int32_t(port);
+            }
         } else {
             set_option(option->name, operand);
         }
@@ -197,6 +223,19 @@ void launch_options_print_help(FILE *out) {
           "                     pad (game controllers) or keys (arrows, right Ctrl\n"
           "                     fire, right Shift second button; a controller is\n"
           "                     joystick 2); the menu's OPTIONS > JOYSTICKS likewise\n"
+          "\n"
+          "The monitor (breakpoints, stepping, disassembly; \"help\" lists its commands):\n"
+          "  --monitor          read monitor commands on standard input (a prompt on a\n"
+          "                     terminal); the machine runs until the monitor is entered\n"
+          "                     by a breakpoint, F9 or Ctrl-C (a second Ctrl-C ends TARN);\n"
+          "                     the end of standard input lets the machine go on\n"
+          "  --break ADDR       enter the monitor before the instruction at ADDR first runs\n"
+          "                     (hexadecimal, or a label from --sym)\n"
+          "  --sym FILE         labels for the monitor: a pasmo symbol table, a z80asm -L\n"
+          "                     label file, or ADDR NAME lines\n"
+          "  --monitor-port N   the monitor's commands over TCP on 127.0.0.1 port N\n"
+          "                     (one client at a time)\n"
+          "\n"
           "  -h, --help         show this text and exit\n"
           "  --version          show the version and exit\n"
           "\n"
@@ -209,6 +248,8 @@ void launch_options_print_help(FILE *out) {
           "  Tab                the menu (Return chooses, Escape closes)\n"
           "  F1 / F2 / F3       cassette play / record / stop\n"
           "  F4                 type the clipboard's text (F4 again stops)\n"
+          "  F9                 enter the monitor (commands on standard input, or the\n"
+          "                     --monitor-port client)\n"
           "  F11                full screen on and off\n"
           "  F12                save the picture as tarn-0001.png, tarn-0002.png, ...\n"
           "                     (the next free number; nothing is overwritten)\n"

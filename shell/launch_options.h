@@ -25,12 +25,19 @@ struct LaunchOptions {
     // --joystick off|pad|keys: the settings' joystick byte (0, 1, 2) for the
     // run; -1 when not given.
     int8_t joystick = -1;
+
+    // The monitor.
+    uint8_t monitor = 0;               // --monitor: monitor commands on standard input
+    const char *break_at = nullptr;    // --break ADDR: enter the monitor there
+    const char *symbol_path = nullptr; // --sym FILE: labels for the monitor
+    int32_t monitor_port = 0;          // --monitor-port N; 0 when not given
 };
 
 extern LaunchOptions launch_options;
 
 constexpr int64_t LAUNCH_MAX_FRAMES = 1000000000000LL;
 constexpr int32_t LAUNCH_MAX_SCALE = 16;
+constexpr int32_t LAUNCH_MAX_PORT = 65535;
 
 // Fills launch_options from the arguments. Arguments it does not know are
 // left alone (the -f/-d/-c scan and unknown arguments). A long option with a

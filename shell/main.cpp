@@ -2,12 +2,14 @@
 #include "config/config.h"
 #include "joystick/joystick_host.h"
 #include "machine/reset.h"
+#include "monitor/monitor.h"
 #include "shell/command_line.h"
 #include "shell/frame_loop.h"
 #include "shell/headless.h"
 #include "shell/host.h"
 #include "shell/launch.h"
 #include "shell/launch_options.h"
+#include "shell/monitor_link.h"
 #include "shell/quit.h"
 
 #include <cstdio>
@@ -33,9 +35,11 @@ int main(int argc, char **argv) {
     command_line_scan(argc, argv, command_line_apply);
     quit_signals_install();
     launch_begin();
+    monitor_link_start();
     headless_start();
     frame_loop();
     quit_finish();
+    monitor_finish();
     int status = headless_finish();
     joystick_stop();
     host_shutdown();
