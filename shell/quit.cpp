@@ -1,8 +1,10 @@
 #include "shell/quit.h"
 
 #include "media/cassette.h"
+#include "sound/sound_recording.h"
 
 volatile std::sig_atomic_t quit_signal;
+uint8_t quit_recording_failed;
 
 namespace {
 
@@ -23,6 +25,7 @@ void quit_signals_install() {
 
 void quit_finish() {
     if (cassette_recording) cassette_stop();
+    if (sound_recording_on() && sound_recording_stop() != 0) quit_recording_failed = 1;
 }
 
 void quit_signal_reraise() {
