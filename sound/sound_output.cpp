@@ -22,8 +22,11 @@ double dc_last_out;
 
 // The ring's fill before each frame's samples, smoothed.
 double ring_fill_average = SOUND_RING_TARGET;
-// The pacing corrects by at most half a per cent of a frame.
-constexpr int32_t PACING_LIMIT_US = 100;
+// A sound card's clock is off by a small fraction of a per cent, and that is
+// all the pacing corrects for it; the limit is wider (a tenth of a frame) so
+// that a device that runs well off its rate, such as SDL's disk driver on a
+// loaded host, still plays every sample without its buffer overflowing.
+constexpr int32_t PACING_LIMIT_US = 2000;
 
 } // namespace
 

@@ -78,6 +78,7 @@ void sound_recording_key(bool held) {
             wav_writer_finish(&recording);
             printf("Could not record the sound as %s\n", name);
         } else {
+            wav_writer_update_header(&recording); // the file shows at once
             printf("Recording the sound as %s (F8 stops)\n", name);
         }
     }
