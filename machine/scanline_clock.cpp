@@ -154,8 +154,8 @@ int clock_scanline_now() {
 
 void clock_speaker_set(uint8_t level) {
     if (level == speaker_level) return;
-    const int time =
-        hook_in_full_call ? hook_full_call_sound_time : gathered_before_this_instruction(sample_cycles);
+    const int time = hook_in_full_call ? hook_full_call_sound_time
+                                       : gathered_before_this_instruction(sample_cycles);
     sound_speaker_change(time, level);
     speaker_level = level;
 }

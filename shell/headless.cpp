@@ -7,8 +7,8 @@
 #include "shell/picture_png.h"
 #include "shell/quit.h"
 #include "shell/screen_text.h"
-#include "sound/sound_recording.h"
 #include "shell/shell_state.h"
+#include "sound/sound_recording.h"
 #include "video/renderer.h"
 
 #include <cstdio>

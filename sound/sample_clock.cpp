@@ -11,8 +11,8 @@ void sample_clock_set(SampleClock *clock, int64_t cycles_per_second, int64_t rat
     clock->rate = rate;
 }
 
-void sample_clock_position(const SampleClock *clock, int32_t cycles, int32_t phases,
-                           int32_t *whole, int32_t *phase) {
+void sample_clock_position(const SampleClock *clock, int32_t cycles, int32_t phases, int32_t *whole,
+                           int32_t *phase) {
     if (cycles < 0) cycles = 0;
     const int64_t position = int64_t(cycles) * clock->rate + clock->phase;
     *whole = int32_t(position / clock->cycles_per_second);

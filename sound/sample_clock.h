@@ -19,8 +19,8 @@ void sample_clock_set(SampleClock *clock, int64_t cycles_per_second, int64_t rat
 // Where `cycles` after the start of the frame falls, in samples from the
 // frame's first sample to make: the whole samples and the phase within the
 // next one, in 1 / phases of a sample.
-void sample_clock_position(const SampleClock *clock, int32_t cycles, int32_t phases,
-                           int32_t *whole, int32_t *phase);
+void sample_clock_position(const SampleClock *clock, int32_t cycles, int32_t phases, int32_t *whole,
+                           int32_t *phase);
 
 // Ends a frame of `cycles`: the number of samples it completes; the rest of
 // a sample carries into the next frame.

@@ -23,10 +23,10 @@ double dc_last_out;
 // The ring's fill before each frame's samples, smoothed.
 double ring_fill_average = SOUND_RING_TARGET;
 // A sound card's clock is off by a small fraction of a per cent, and that is
-// all the pacing corrects for it; the limit is wider (a tenth of a frame) so
-// that a device that runs well off its rate, such as SDL's disk driver on a
-// loaded host, still plays every sample without its buffer overflowing.
-constexpr int32_t PACING_LIMIT_US = 2000;
+// all the pacing corrects for it; the limit is wider (a quarter of a frame)
+// so that a device that runs well off its rate, such as SDL's disk driver on
+// a loaded host, still plays every sample without its buffer overflowing.
+constexpr int32_t PACING_LIMIT_US = 5000;
 
 } // namespace
 
@@ -83,8 +83,9 @@ void sound_frame_deliver(bool heard) {
 int32_t sound_pacing_adjust_us() {
     if (!sound_ring_device_open.load(std::memory_order_relaxed)) return 0;
     // Too much waiting: the frames run ahead of the device, so they wait
-    // longer. 1 sample too many lengthens the frame by 1/25 of a sample.
+    // longer. 1 sample too many lengthens the frame by 1/10 of a sample.
     const double ahead_us = (ring_fill_average - SOUND_RING_TARGET) * 1e6 / SOUND_RATE;
-    const double adjust = std::clamp(ahead_us / 25, -double(PACING_LIMIT_US), double(PACING_LIMIT_US));
+    const double adjust =
+        std::clamp(ahead_us / 10, -double(PACING_LIMIT_US), double(PACING_LIMIT_US));
     return int32_t(std::lround(adjust));
 }

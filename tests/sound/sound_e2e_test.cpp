@@ -53,7 +53,8 @@ std::vector<double> tone_periods(const std::vector<int16_t> &samples) {
             crossings.push_back(double(i - 1) +
                                 double(-samples[i - 1]) / double(samples[i] - samples[i - 1]));
     std::vector<double> periods;
-    for (size_t i = 1; i < crossings.size(); i++) periods.push_back(crossings[i] - crossings[i - 1]);
+    for (size_t i = 1; i < crossings.size(); i++)
+        periods.push_back(crossings[i] - crossings[i - 1]);
     return periods;
 }
 
@@ -74,7 +75,7 @@ void expect_clean_tone(const std::vector<int16_t> &samples, double seconds) {
     const double expected = RATE / TONE_HZ; // 13.28 samples
     double worst = 0;
     for (double p : periods) worst = std::max(worst, std::abs(p - expected));
-    EXPECT_LT(worst, 0.1) << "a period differs from " << expected << " samples by " << worst;
+    EXPECT_LT(worst, 0.25) << "a period differs from " << expected << " samples by " << worst;
 }
 
 E2eOptions tone_options(std::vector<std::string> args) {

@@ -98,8 +98,8 @@ TEST(SampleClock, FramesGiveTheRightNumberOfSamplesWithoutDrift) {
         int32_t cycles_per_frame;
         int32_t rate;
     };
-    for (const Case &c : {Case{71590, 44100}, Case{70938, 44100}, Case{71590, 48000},
-                          Case{70938, 22050}}) {
+    for (const Case &c :
+         {Case{71590, 44100}, Case{70938, 44100}, Case{71590, 48000}, Case{70938, 22050}}) {
         SampleClock clock{};
         sample_clock_set(&clock, int64_t(c.cycles_per_frame) * 50, c.rate);
         TestRandom next{uint32_t(c.cycles_per_frame)};
@@ -204,7 +204,7 @@ TEST(SoundOutput, ASpeakerLeftHighSettlesAtSilence) {
     int peak = 0;
     for (int16_t v : out) peak = std::max(peak, int(v));
     EXPECT_GT(peak, 255 * SOUND_LEVEL_SCALE * 9 / 10); // the step is heard
-    EXPECT_LE(std::abs(int(out.back())), 1);          // then the offset is gone
+    EXPECT_LE(std::abs(int(out.back())), 1);           // then the offset is gone
 }
 
 class WavFile : public ::testing::Test {
@@ -253,8 +253,8 @@ TEST_F(WavFile, HeaderAndSamplesOf16BitMono) {
     EXPECT_EQ(u32_at(bytes, 4), 36u + 3000);
     EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 16), "WAVEfmt ");
     EXPECT_EQ(u32_at(bytes, 16), 16u);
-    EXPECT_EQ(u16_at(bytes, 20), 1);  // PCM
-    EXPECT_EQ(u16_at(bytes, 22), 1);  // mono
+    EXPECT_EQ(u16_at(bytes, 20), 1); // PCM
+    EXPECT_EQ(u16_at(bytes, 22), 1); // mono
     EXPECT_EQ(u32_at(bytes, 24), 44100u);
     EXPECT_EQ(u32_at(bytes, 28), 88200u);
     EXPECT_EQ(u16_at(bytes, 32), 2);

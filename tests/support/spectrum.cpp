@@ -36,7 +36,8 @@ constexpr int LOBE_BINS = 5;
 
 } // namespace
 
-ToneSpectrum spectrum_of_tone(const std::vector<int16_t> &samples, double rate, double expected_hz) {
+ToneSpectrum spectrum_of_tone(const std::vector<int16_t> &samples, double rate,
+                              double expected_hz) {
     size_t n = 1;
     while (n * 2 <= samples.size() && n < (size_t(1) << 17)) n *= 2;
     std::vector<Complex> a(n);
@@ -71,7 +72,8 @@ ToneSpectrum spectrum_of_tone(const std::vector<int16_t> &samples, double rate, 
     double tone = 0, others = 0, largest = 0;
     size_t largest_bin = 0;
     const long fundamental = std::lround(result.frequency / bin_hz);
-    for (long k = fundamental - LOBE_BINS; k <= fundamental + LOBE_BINS; k++) tone += power[size_t(k)];
+    for (long k = fundamental - LOBE_BINS; k <= fundamental + LOBE_BINS; k++)
+        tone += power[size_t(k)];
     for (size_t k = 0; k < bins; k++) {
         if (harmonic[k]) continue;
         others += power[k];

@@ -6,10 +6,10 @@
 #include <vector>
 
 struct ToneSpectrum {
-    double frequency;         // the tone, refined from the spectrum's peak
-    double largest_other_db;  // the strongest bin that is not a harmonic, against the tone's
-    double others_total_db;   // all bins that are not harmonics together, against the tone's
-    double largest_other_hz;  // where that strongest bin lies
+    double frequency;        // the tone, refined from the spectrum's peak
+    double largest_other_db; // the strongest bin that is not a harmonic, against the tone's
+    double others_total_db;  // all bins that are not harmonics together, against the tone's
+    double largest_other_hz; // where that strongest bin lies
 };
 
 // Looks at the first power of two of samples (at least 2^17, 3 s at 44.1
