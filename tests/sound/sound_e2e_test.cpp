@@ -120,7 +120,8 @@ TEST(SoundRecording, AWindowRecordsWhatTheDeviceGetsWithoutAGap) {
     // host may starve the disk driver's thread, so a few may be missing.)
     const std::vector<uint8_t> raw = s.read("device.raw");
     std::vector<int16_t> device(raw.size() / 2);
-    std::memcpy(device.data(), raw.data(), device.size() * 2);
+    for (size_t i = 0; i < device.size(); i++)
+        device[i] = int16_t(raw[2 * i] | raw[2 * i + 1] << 8);
     const size_t probe = 300;
     int probes = 0, found = 0;
     size_t last_at = 0;
