@@ -23,10 +23,11 @@ double dc_last_out;
 // The ring's fill before each frame's samples, smoothed.
 double ring_fill_average = SOUND_RING_TARGET;
 // A sound card's clock is off by a small fraction of a per cent, and that is
-// all the pacing corrects for it; the limit is wider (a quarter of a frame)
-// so that a device that runs well off its rate, such as SDL's disk driver on
-// a loaded host, still plays every sample without its buffer overflowing.
-constexpr int32_t PACING_LIMIT_US = 5000;
+// all the pacing corrects for: half a per cent of a frame at most, so that
+// the machine keeps its speed whatever the device does. A device further off
+// (SDL's disk driver on a starved host) overflows the ring, and the samples
+// that do not fit are dropped.
+constexpr int32_t PACING_LIMIT_US = 100;
 
 } // namespace
 
