@@ -58,11 +58,7 @@ void latch_write(uint8_t value) {
     uint8_t changed = output_latch ^ value;
     if (changed & (LATCH_GRAPHICS | LATCH_CSS)) clock_lines_catch_up();
     if (changed & (LATCH_SPEAKER_A | LATCH_SPEAKER_B)) {
-        uint8_t level = speaker_level_table[((value >> 4) & 2) | (value & 1)];
-        if (level != speaker_level) {
-            clock_samples_catch_up();
-            speaker_level = level;
-        }
+        clock_speaker_set(speaker_level_table[((value >> 4) & 2) | (value & 1)]);
     }
     // The recorder writes a high shape while either cassette output bit is
     // set and a low one when both are clear, so the shapes follow the signal

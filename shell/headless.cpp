@@ -8,6 +8,7 @@
 #include "shell/quit.h"
 #include "shell/screen_text.h"
 #include "shell/shell_state.h"
+#include "sound/sound_recording.h"
 #include "video/renderer.h"
 
 #include <cstdio>
@@ -42,8 +43,11 @@ void headless_start() {
     const LaunchOptions &o = launch_options;
     headless_run.frames_done = 0;
     headless_run.exit_status = HEADLESS_STATUS_DONE;
+    headless_run.audio_failed = 0;
     if (o.printer_path != nullptr && printer_open_path(o.printer_path) != 0)
         fprintf(stderr, "tarn: cannot write the printer capture \"%s\"\n", o.printer_path);
+    if (o.audio_path != nullptr && sound_recording_start(o.audio_path) != 0)
+        headless_run.audio_failed = 1;
     // No frame at all: nothing can have been shown.
     if (o.frames == 0)
         headless_stop(o.until_text ? HEADLESS_STATUS_NOT_FOUND : HEADLESS_STATUS_DONE);
@@ -82,6 +86,7 @@ int headless_finish() {
         fprintf(stderr, "tarn: cannot write the picture \"%s\"\n", o.screenshot_path);
         status = HEADLESS_STATUS_FAILED;
     }
+    if (headless_run.audio_failed || quit_recording_failed) status = HEADLESS_STATUS_FAILED;
     if (o.screen_text_path != nullptr) {
         ScreenText screen;
         screen_text_read(&screen);

@@ -6,6 +6,7 @@
 #include "shell/host.h"
 #include "shell/picture_keys.h"
 #include "shell/shell_state.h"
+#include "sound/sound_recording.h"
 
 #include <SDL.h>
 
@@ -98,6 +99,7 @@ void keyboard_emulator_keys(const uint8_t *held) {
     if (held[SDL_SCANCODE_F2]) cassette_record();
     if (held[SDL_SCANCODE_F3]) cassette_stop();
     picture_keys_scan(held); // F11, F12
+    sound_recording_key(held[SDL_SCANCODE_F8] != 0);
 }
 
 void keyboard_scan(uint8_t *key_matrix) {

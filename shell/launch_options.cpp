@@ -35,6 +35,7 @@ constexpr LongOption long_options[] = {
     {"--screenshot", OPERAND_TEXT},
     {"--screen-text", OPERAND_TEXT},
     {"--printer", OPERAND_TEXT},
+    {"--audio", OPERAND_TEXT},
     {"--scale", OPERAND_SCALE},
     {"--joystick", OPERAND_JOYSTICK},
     {"--monitor", OPERAND_NONE},
@@ -94,6 +95,8 @@ void set_option(const char *name, const char *operand) {
         o.break_at = operand;
     else if (!strcmp(name, "--sym"))
         o.symbol_path = operand;
+    else if (!strcmp(name, "--audio"))
+        o.audio_path = operand;
     else if (!strcmp(name, "--help") || !strcmp(name, "-h"))
         o.help = 1;
     else if (!strcmp(name, "--version"))
@@ -218,6 +221,9 @@ void launch_options_print_help(FILE *out) {
           "                     semigraphics as \"#\" (\" \" when no block is lit),\n"
           "                     a graphics-mode screen as spaces\n"
           "  --printer FILE     capture the printer into FILE (the name as given)\n"
+          "  --audio FILE.wav   record the sound into FILE.wav (16-bit mono, 44100 Hz)\n"
+          "                     from the start to the end of the run, as the sound\n"
+          "                     device gets it; headless: every frame's sound\n"
           "  --scale N          open the window at N x 320 by N x 240 (1 to 16)\n"
           "  --joystick MODE    the joysticks on ports 0x20-0x2F for this run: off,\n"
           "                     pad (game controllers) or keys (arrows, right Ctrl\n"
@@ -248,6 +254,8 @@ void launch_options_print_help(FILE *out) {
           "  Tab                the menu (Return chooses, Escape closes)\n"
           "  F1 / F2 / F3       cassette play / record / stop\n"
           "  F4                 type the clipboard's text (F4 again stops)\n"
+          "  F8                 record the sound as tarn-0001.wav, tarn-0002.wav, ...\n"
+          "                     (the next free number); F8 again stops\n"
           "  F9                 enter the monitor (commands on standard input, or the\n"
           "                     --monitor-port client)\n"
           "  F11                full screen on and off\n"

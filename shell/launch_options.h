@@ -19,6 +19,7 @@ struct LaunchOptions {
     const char *screenshot_path = nullptr;  // --screenshot FILE.png, written at the exit
     const char *screen_text_path = nullptr; // --screen-text FILE, written at the exit
     const char *printer_path = nullptr;     // --printer FILE: printer capture from the start
+    const char *audio_path = nullptr;       // --audio FILE.wav: the sound, from the start
     int32_t scale = 0;   // --scale N: window of N x 320 by N x 240; 0 when not given
     uint8_t help = 0;    // -h / --help
     uint8_t version = 0; // --version

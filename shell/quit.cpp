@@ -2,8 +2,10 @@
 
 #include "media/cassette.h"
 #include "monitor/monitor_interrupt.h"
+#include "sound/sound_recording.h"
 
 volatile std::sig_atomic_t quit_signal;
+uint8_t quit_recording_failed;
 
 namespace {
 
@@ -35,6 +37,7 @@ void quit_signals_install() {
 
 void quit_finish() {
     if (cassette_recording) cassette_stop();
+    if (sound_recording_on() && sound_recording_stop() != 0) quit_recording_failed = 1;
 }
 
 void quit_signal_reraise() {
