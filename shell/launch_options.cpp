@@ -1,5 +1,8 @@
 #include "shell/launch_options.h"
 
+#include "shell/command_line.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -8,7 +11,16 @@ LaunchOptions launch_options;
 
 namespace {
 
-enum OperandKind { OPERAND_NONE, OPERAND_TEXT, OPERAND_COUNT, OPERAND_SCALE };
+// OPERAND_FILE: a file name, not empty; OPERAND_SCREEN_TEXT: a text that
+// fits on the screen.
+enum OperandKind {
+    OPERAND_NONE,
+    OPERAND_TEXT,
+    OPERAND_COUNT,
+    OPERAND_SCALE,
+    OPERAND_FILE,
+    OPERAND_SCREEN_TEXT
+};
 
 struct LongOption {
     const char *name;
@@ -16,18 +28,18 @@ struct LongOption {
 };
 
 constexpr LongOption long_options[] = {
-    {"--load", OPERAND_TEXT},
+    {"--load", OPERAND_FILE},
     {"--type", OPERAND_TEXT},
-    {"--type-file", OPERAND_TEXT},
+    {"--type-file", OPERAND_FILE},
     {"--run", OPERAND_NONE},
     {"--headless", OPERAND_NONE},
     {"--realtime", OPERAND_NONE},
     {"--no-tape-warp", OPERAND_NONE},
     {"--frames", OPERAND_COUNT},
-    {"--until-text", OPERAND_TEXT},
-    {"--screenshot", OPERAND_TEXT},
-    {"--screen-text", OPERAND_TEXT},
-    {"--printer", OPERAND_TEXT},
+    {"--until-text", OPERAND_SCREEN_TEXT},
+    {"--screenshot", OPERAND_FILE},
+    {"--screen-text", OPERAND_FILE},
+    {"--printer", OPERAND_FILE},
     {"--scale", OPERAND_SCALE},
     {"--help", OPERAND_NONE},
     {"-h", OPERAND_NONE},
@@ -74,36 +86,98 @@ void set_option(const char *name, const char *operand) {
         o.version = 1;
 }
 
+const LongOption *find_option(const char *argument, const char **operand) {
+    *operand = nullptr;
+    for (const LongOption &candidate : long_options) {
+        size_t length = strlen(candidate.name);
+        if (strncmp(argument, candidate.name, length) != 0) continue;
+        if (argument[length] == '\0') return &candidate;
+        // --name=VALUE, for options that take one.
+        if (argument[length] == '=' && candidate.operand != OPERAND_NONE) {
+            *operand = argument + length + 1;
+            return &candidate;
+        }
+    }
+    return nullptr;
+}
+
+// Edit distance between a and b (their first 63 characters).
+int word_distance(const char *a, size_t a_length, const char *b) {
+    constexpr size_t MAX = 63;
+    size_t b_length = strlen(b);
+    if (a_length > MAX) a_length = MAX;
+    if (b_length > MAX) b_length = MAX;
+    int row[MAX + 1];
+    for (size_t j = 0; j <= b_length; j++) row[j] = int(j);
+    for (size_t i = 1; i <= a_length; i++) {
+        int diagonal = row[0];
+        row[0] = int(i);
+        for (size_t j = 1; j <= b_length; j++) {
+            const int above = row[j];
+            const int change = diagonal + (a[i - 1] != b[j - 1]);
+            row[j] = std::min({above + 1, row[j - 1] + 1, change});
+            diagonal = above;
+        }
+    }
+    return row[b_length];
+}
+
 } // namespace
+
+const char *launch_option_nearest(const char *argument) {
+    const char *equals = strchr(argument, '=');
+    const size_t length = equals ? size_t(equals - argument) : strlen(argument);
+    const char *best = nullptr;
+    int best_distance = 4; // further than three edits is no likely slip
+    for (const LongOption &candidate : long_options) {
+        if (strncmp(candidate.name, "--", 2) != 0) continue;
+        int distance = word_distance(argument, length, candidate.name);
+        // A start of a longer name (--until for --until-text) counts as near.
+        if (length > 3 && strncmp(candidate.name, argument, length) == 0) distance = 1;
+        if (distance < best_distance) {
+            best_distance = distance;
+            best = candidate.name;
+        }
+    }
+    return best;
+}
+
+bool launch_option_takes_value(const char *argument) {
+    const char *operand;
+    const LongOption *option = find_option(argument, &operand);
+    return option != nullptr && option->operand != OPERAND_NONE && operand == nullptr;
+}
 
 int launch_options_parse(int argc, char **argv, FILE *errors) {
     int complaints = 0;
     for (int i = 1; i < argc; i++) {
         const char *argument = argv[i];
-        const LongOption *option = nullptr;
-        const char *operand = nullptr;
-        for (const LongOption &candidate : long_options) {
-            size_t length = strlen(candidate.name);
-            if (strncmp(argument, candidate.name, length) != 0) continue;
-            if (argument[length] == '\0') {
-                option = &candidate;
-                break;
-            }
-            // --name=VALUE, for options that take one.
-            if (argument[length] == '=' && candidate.operand != OPERAND_NONE) {
-                option = &candidate;
-                operand = argument + length + 1;
-                break;
-            }
+        // The operand of -f, -d or -c is a file name, whatever it looks like.
+        if (command_line_option(argument) != OPTION_NONE) {
+            i++;
+            continue;
         }
-        if (!option) continue;
+        const char *operand = nullptr;
+        const LongOption *option = find_option(argument, &operand);
+        if (!option) {
+            // Words without "--" are ignored, as the machine's own
+            // command line ignores them; a mistyped long option is not.
+            if (strncmp(argument, "--", 2) != 0) continue;
+            const char *nearest = launch_option_nearest(argument);
+            if (nearest)
+                fprintf(errors, "tarn: unknown option %s (did you mean %s?)\n", argument, nearest);
+            else
+                fprintf(errors, "tarn: unknown option %s (see --help)\n", argument);
+            complaints++;
+            continue;
+        }
         if (option->operand == OPERAND_NONE) {
             set_option(option->name, nullptr);
             continue;
         }
         if (!operand) {
             if (i + 1 >= argc) {
-                fprintf(errors, "tarn: %s needs a value; ignored\n", option->name);
+                fprintf(errors, "tarn: %s needs a value\n", option->name);
                 complaints++;
                 continue;
             }
@@ -112,8 +186,8 @@ int launch_options_parse(int argc, char **argv, FILE *errors) {
         if (option->operand == OPERAND_COUNT) {
             int64_t count = parse_count(operand, 0, LAUNCH_MAX_FRAMES);
             if (count < 0) {
-                fprintf(errors, "tarn: %s takes a whole number of frames, not \"%s\"; ignored\n",
-                        option->name, operand);
+                fprintf(errors, "tarn: %s takes a whole number of frames from 0 to %lld, not \"%s\"\n",
+                        option->name, static_cast<long long>(LAUNCH_MAX_FRAMES), operand);
                 complaints++;
             } else {
                 launch_options.frames = count;
@@ -121,12 +195,23 @@ int launch_options_parse(int argc, char **argv, FILE *errors) {
         } else if (option->operand == OPERAND_SCALE) {
             int64_t scale = parse_count(operand, 1, LAUNCH_MAX_SCALE);
             if (scale < 0) {
-                fprintf(errors, "tarn: %s takes a whole number from 1 to %d, not \"%s\"; ignored\n",
+                fprintf(errors, "tarn: %s takes a whole number from 1 to %d, not \"%s\"\n",
                         option->name, LAUNCH_MAX_SCALE, operand);
                 complaints++;
             } else {
                 launch_options.scale = int32_t(scale);
             }
+        } else if (option->operand == OPERAND_SCREEN_TEXT &&
+                   (operand[0] == '\0' || strlen(operand) > LAUNCH_MAX_UNTIL_TEXT)) {
+            fprintf(errors,
+                    "tarn: %s takes a text of 1 to %d characters (what the 32 x 16 screen can "
+                    "show), not \"%.40s%s\"\n",
+                    option->name, int(LAUNCH_MAX_UNTIL_TEXT), operand,
+                    strlen(operand) > 40 ? "..." : "");
+            complaints++;
+        } else if (option->operand == OPERAND_FILE && operand[0] == '\0') {
+            fprintf(errors, "tarn: %s needs a file name\n", option->name);
+            complaints++;
         } else {
             set_option(option->name, operand);
         }

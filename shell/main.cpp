@@ -1,6 +1,7 @@
 // TARN: a VZ200/VZ300 emulator.
 #include "config/config.h"
 #include "machine/reset.h"
+#include "media/images.h"
 #include "shell/command_line.h"
 #include "shell/frame_loop.h"
 #include "shell/headless.h"
@@ -10,9 +11,12 @@
 #include "shell/quit.h"
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char **argv) {
-    launch_options_parse(argc, argv, stderr);
+    // A mistyped option or a bad value would otherwise run a different run
+    // than asked for, and a headless one might never end.
+    if (launch_options_parse(argc, argv, stderr) != 0) return LAUNCH_STATUS_BAD_USAGE;
     if (launch_options.help) {
         launch_options_print_help(stdout);
         return 0;
@@ -27,8 +31,19 @@ int main(int argc, char **argv) {
     }
     config_load();
     machine_reset();
+    if (system_rom_missing) {
+        fprintf(stderr, "tarn: cannot open the system ROM \"%.*s\" (named in %s)%s\n",
+                int(strnlen(config.rom_file, sizeof config.rom_file)), config.rom_file,
+                CONFIG_FILE, launch_options.headless ? "" : "; the machine has nothing to run");
+        // Without a ROM a headless run would only run a dead machine.
+        if (launch_options.headless) return HEADLESS_STATUS_FAILED;
+    }
     // After the reset, so that a snapshot is not overwritten before it runs.
     command_line_scan(argc, argv, command_line_apply);
+    if (launch_prepare() != 0) {
+        host_shutdown();
+        return LAUNCH_STATUS_BAD_USAGE;
+    }
     quit_signals_install();
     launch_begin();
     headless_start();

@@ -19,6 +19,8 @@ void quit_signals_install() {
     action.sa_flags = SA_RESETHAND; // the second one takes the default way
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A closed terminal: the recording still gets its sizes and its tail.
+    sigaction(SIGHUP, &action, nullptr);
 }
 
 void quit_finish() {
