@@ -12,8 +12,8 @@ FILE *output_file_open(OutputFile &out, const char *path) {
     const bool exists = lstat(path, &info) == 0;
     if (!exists || S_ISREG(info.st_mode)) {
         for (int attempt = 0; attempt < 100; attempt++) {
-            std::string temporary = out.path + ".tmp-" + std::to_string(getpid()) + "-" +
-                                    std::to_string(attempt);
+            std::string temporary =
+                out.path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
             int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd < 0 && errno == EEXIST) continue;
             if (fd < 0) break; // a folder that takes no new file: write in place

@@ -57,8 +57,9 @@ void printer_port_out(int port, uint8_t value) {
     // Printing is slow on the real machine too; flushing each byte keeps the
     // capture complete even if the emulator is killed.
     if (std::fputc(value, capture_file) != EOF && std::fflush(capture_file) == 0) return;
-    std::fprintf(stderr, "tarn: cannot write the printer capture%s%s (%s); printing now goes "
-                         "nowhere\n",
+    std::fprintf(stderr,
+                 "tarn: cannot write the printer capture%s%s (%s); printing now goes "
+                 "nowhere\n",
                  capture_name[0] ? " " : "", capture_name, std::strerror(errno));
     std::fclose(capture_file);
     capture_file = nullptr;

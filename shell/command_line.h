@@ -10,7 +10,8 @@ enum CommandOption { OPTION_NONE, OPTION_SNAPSHOT, OPTION_DISK, OPTION_CASSETTE 
 CommandOption command_line_option(const char *argument);
 
 // Visits argv[1] .. argv[argc - 1] in order, but for the values of long
-// options, and calls act for every option that has an operand. An option in the last position has none and is ignored.
+// options, and calls act for every option that has an operand. An option in the last position has
+// none and is ignored.
 void command_line_scan(int argc, char **argv,
                        void (*act)(CommandOption option, const char *operand));
 

@@ -124,8 +124,9 @@ int launch_load_read(const char *path, LaunchLoad &load) {
             return 1;
         }
         if (cassette_name_for(path).size() + 1 > size_t(CASSETTE_NAME_SIZE)) {
-            fprintf(stderr, "tarn: %s: the path is longer than the %d characters the cassette "
-                            "deck takes\n",
+            fprintf(stderr,
+                    "tarn: %s: the path is longer than the %d characters the cassette "
+                    "deck takes\n",
                     path, CASSETTE_NAME_SIZE - 1);
             return 1;
         }
@@ -140,8 +141,9 @@ int launch_load_read(const char *path, LaunchLoad &load) {
     }
     case LOAD_KIND_DISK:
         if (!data.regular) {
-            fprintf(stderr, "tarn: %s: a disk image is kept open and written to; a pipe or "
-                            "device cannot be\n",
+            fprintf(stderr,
+                    "tarn: %s: a disk image is kept open and written to; a pipe or "
+                    "device cannot be\n",
                     path);
             return 1;
         }

@@ -186,7 +186,8 @@ int launch_options_parse(int argc, char **argv, FILE *errors) {
         if (option->operand == OPERAND_COUNT) {
             int64_t count = parse_count(operand, 0, LAUNCH_MAX_FRAMES);
             if (count < 0) {
-                fprintf(errors, "tarn: %s takes a whole number of frames from 0 to %lld, not \"%s\"\n",
+                fprintf(errors,
+                        "tarn: %s takes a whole number of frames from 0 to %lld, not \"%s\"\n",
                         option->name, static_cast<long long>(LAUNCH_MAX_FRAMES), operand);
                 complaints++;
             } else {
@@ -236,7 +237,9 @@ void launch_options_print_help(FILE *out) {
           "\n"
           "Getting programs in:\n"
           "  --load FILE        once the ROM has started: load a .vz snapshot, a BASIC\n"
-          "                     listing (.bas/.txt), a .wav tape (played) or a .dsk disk\n"
+          "                     listing (.bas/.txt), a .wav tape (played; F2 then records\n"
+          "                     into NAME-1.wav beside it) or a .dsk disk; read once at\n"
+          "                     the start (pipes too), status 2 if it cannot be loaded\n"
           "  --type TEXT        type TEXT on the keyboard once the ROM has started\n"
           "                     (\\n is RETURN)\n"
           "  --type-file FILE   type the contents of FILE (after --type)\n"
@@ -247,26 +250,30 @@ void launch_options_print_help(FILE *out) {
           "\n"
           "Headless runs and results out (these work with a window too):\n"
           "  --headless         no window, no sound device, no host keyboard; frames\n"
-          "                     run unpaced; Ctrl-C or SIGTERM ends the run after the\n"
-          "                     frame, with the results written\n"
+          "                     run unpaced; Ctrl-C, SIGTERM or SIGHUP ends the run\n"
+          "                     after the frame, with the results written\n"
           "  --realtime         with --headless: 50 frames a second\n"
           "  --frames N         quit after N frames (status 3 with --until-text)\n"
           "  --until-text TEXT  quit with status 0 once the text screen shows TEXT\n"
-          "                     (read row after row as one line; a-z match A-Z)\n"
+          "                     (read row after row as one line; a-z match A-Z);\n"
+          "                     looked for only once --load/--type/--run input is in\n"
           "  --screenshot FILE  write the picture as PNG (320 x 240) at the exit\n"
           "  --screen-text FILE write the 32 x 16 text screen at the exit: 16 lines of\n"
           "                     32 characters; inverse video as plain characters,\n"
           "                     semigraphics as \"#\" (\" \" when no block is lit),\n"
           "                     a graphics-mode screen as spaces\n"
-          "  --printer FILE     capture the printer into FILE (the name as given)\n"
+          "  --printer FILE     capture the printer into FILE (the name as given;\n"
+          "                     status 1 if it cannot be written)\n"
           "  --scale N          open the window at N x 320 by N x 240 (1 to 16)\n"
           "  -h, --help         show this text and exit\n"
           "  --version          show the version and exit\n"
           "\n"
           "Exit status: 0 when quit, after --frames, or when --until-text found its\n"
-          "text; 1 when a -f snapshot cannot be opened or a result cannot be written;\n"
-          "3 when --frames ran out before --until-text's text showed; 128 + n when\n"
-          "signal n (Ctrl-C, SIGTERM) ended the run.\n"
+          "text; 1 when a -f snapshot cannot be opened or is refused (bytes over the\n"
+          "ROM or past 0xFFFF), a result cannot be written, or a headless run has no\n"
+          "system ROM; 2 for an unknown --option or a bad value, before the run\n"
+          "starts; 3 when --frames ran out before --until-text's text showed; 128 + n\n"
+          "when signal n (Ctrl-C, SIGTERM, SIGHUP) ended the run.\n"
           "\n"
           "Keys:\n"
           "  Tab                the menu (Return chooses, Escape closes)\n"

@@ -33,8 +33,8 @@ int main(int argc, char **argv) {
     machine_reset();
     if (system_rom_missing) {
         fprintf(stderr, "tarn: cannot open the system ROM \"%.*s\" (named in %s)%s\n",
-                int(strnlen(config.rom_file, sizeof config.rom_file)), config.rom_file,
-                CONFIG_FILE, launch_options.headless ? "" : "; the machine has nothing to run");
+                int(strnlen(config.rom_file, sizeof config.rom_file)), config.rom_file, CONFIG_FILE,
+                launch_options.headless ? "" : "; the machine has nothing to run");
         // Without a ROM a headless run would only run a dead machine.
         if (launch_options.headless) return HEADLESS_STATUS_FAILED;
     }

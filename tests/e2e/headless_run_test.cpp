@@ -228,7 +228,8 @@ TEST_F(HeadlessRun, PrinterCapturesIntoTheFileAsNamed) {
     EXPECT_EQ(read("capture"), "HI\r");
     EXPECT_FALSE(exists("capture.txt"));
 
-    ASSERT_EQ(run({"--printer", "no/such/folder/p.txt", "--frames", "1"}), 0) << log();
+    // A capture that cannot be made is a result that cannot be written.
+    ASSERT_EQ(run({"--printer", "no/such/folder/p.txt", "--frames", "1"}), 1) << log();
     EXPECT_NE(read("stderr.txt").find("no/such/folder/p.txt"), std::string::npos) << log();
 }
 
@@ -283,9 +284,9 @@ TEST_F(HeadlessRun, ResultsThatCannotBeWrittenFailTheRun) {
 TEST_F(HeadlessRun, BadOptionsEndTheRunBeforeItStarts) {
     use_test_rom();
     const std::vector<std::string> bad[] = {
-        {"--frames", "abc"},        {"--frames", "-1"}, {"--frames="},
-        {"--frames", "1000000000001"}, {"--frame", "50"}, {"--scale", "99"},
-        {"--until-text", ""},       {"--load", "missing.vz"},
+        {"--frames", "abc"},           {"--frames", "-1"},       {"--frames="},
+        {"--frames", "1000000000001"}, {"--frame", "50"},        {"--scale", "99"},
+        {"--until-text", ""},          {"--load", "missing.vz"},
     };
     for (const std::vector<std::string> &args : bad) {
         EXPECT_EQ(run(args), 2) << args[0] << log();

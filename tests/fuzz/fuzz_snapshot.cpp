@@ -21,8 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     const uint16_t start = size >= 24 ? static_cast<uint16_t>(data[22] | (data[23] << 8)) : 0;
     const size_t count = size >= 24 ? size - 24 : 0;
-    const bool refused =
-        size < 24 || start + count > 0x10000u || (count > 0 && start < 0x4000);
+    const bool refused = size < 24 || start + count > 0x10000u || (count > 0 && start < 0x4000);
     fuzz_check(result == (refused ? SNAPSHOT_REFUSED : SNAPSHOT_LOADED), "refused or loaded");
     if (refused) {
         for (uint8_t byte : main_memory.bytes) fuzz_check(byte == 0xA5, "refused: no change");

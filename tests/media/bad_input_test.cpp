@@ -73,8 +73,7 @@ TEST_F(BadInput, Snapshot) {
         // Missing or a folder: cannot be opened. Empty, truncated or larger
         // than memory: refused with one line.
         const bool unopenable = kind == MISSING || kind == DIRECTORY;
-        EXPECT_EQ(result, unopenable ? SNAPSHOT_UNOPENABLE : SNAPSHOT_REFUSED)
-            << KIND_NAMES[kind];
+        EXPECT_EQ(result, unopenable ? SNAPSHOT_UNOPENABLE : SNAPSHOT_REFUSED) << KIND_NAMES[kind];
         EXPECT_EQ(err.empty(), unopenable) << KIND_NAMES[kind] << ": " << err;
         EXPECT_EQ(cpu.pc, 0x1234) << KIND_NAMES[kind];
         EXPECT_TRUE(all_bytes(main_memory.bytes, 0x10000, 0xA5)) << KIND_NAMES[kind];

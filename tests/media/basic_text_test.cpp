@@ -201,7 +201,9 @@ TEST(BasicTextTokens, RefusedListingsSayWhereAndWhy) {
         {"10 A\r99999999999999999999999 B", 64, 0x7AE9, 2, "is above 65529"},
         {"10 A\n" + longest + "A", 64, 0x7AE9, 2, "65 characters, more than the 64"},
         {"10 " + std::string(50, 'x'), 64, 0xFFE0, 0, "57 bytes, more than fit from 0xFFE0"},
-        {"10 A\n20 B\x01" "C", 64, 0x7AE9, 2, "character 0x01 cannot be typed (write the byte as {01})"},
+        {"10 A\n20 B\x01"
+         "C",
+         64, 0x7AE9, 2, "character 0x01 cannot be typed (write the byte as {01})"},
         {"10 \xC3\xA9", 64, 0x7AE9, 1, "character 0xC3"},
         {"10 {4", 64, 0x7AE9, 1, "'{' starts no {XX} byte"},
         {"10 {4G}", 64, 0x7AE9, 1, "'{' starts no {XX} byte"},
