@@ -3,7 +3,8 @@
 //
 // A listing holds one program line a line, ended by LF, CR LF or CR:
 // optional spaces, the line number (0-65529), one optional separating space,
-// then the text as it would be typed. Keywords become tokens as the
+// then the text as it would be typed (a tab counts as a space, as the
+// typist types it). Keywords become tokens as the
 // machine's BASIC makes them (longest match, `?` is PRINT, `'` is its own
 // token); strings, REM and DATA are kept as typed. Lower case becomes upper
 // case everywhere, since the machine has none.
