@@ -138,7 +138,8 @@ void record_read(FILE *file) {
                             span.size);
         config = record;
         std::fprintf(stderr,
-                     "%s: only %zu of %zu bytes; the missing settings take their defaults\n",
+                     "%s: only %zu of %zu bytes; the missing settings take their defaults "
+                     "(SAVE CONFIG in the menu writes the whole record)\n",
                      CONFIG_FILE, got, sizeof bytes);
     }
     // A hand-edited name may fill its field; every reader relies on the NUL.

@@ -33,6 +33,8 @@ void quit_signals_install() {
     action.sa_flags = 0; // the handler itself steps aside once the way out has begun
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A closed terminal: the recording still gets its sizes and its tail.
+    sigaction(SIGHUP, &action, nullptr);
 }
 
 void quit_finish() {

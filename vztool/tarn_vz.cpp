@@ -3,6 +3,7 @@
 // reads and writes the files of VZ disk images.
 #include "media/basic_text.h"
 #include "media/media_file.h"
+#include "media/output_file.h"
 #include "media/snapshot.h"
 #include "monitor/symbols.h"
 #include "z80/disasm.h"
@@ -208,16 +209,17 @@ int command_tokenize(const char *in, const char *out, bool long_lines) {
     snapshot_header_build(header, bytes.data());
     bytes.insert(bytes.end(), program.begin(), program.end());
 
-    FILE *file = media_file_open(out, "wb");
+    // A failed write leaves whatever the path held: never a half-written
+    // snapshot, and never a removed device or link.
+    OutputFile output;
+    FILE *file = output_file_open(output, out);
     if (file == nullptr) {
         std::fprintf(stderr, "tarn-vz: %s: cannot be written\n", out);
         return STATUS_FAILED;
     }
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    written = std::fclose(file) == 0 && written;
-    if (!written) {
+    if (output_file_close(output, written) != 0) {
         std::fprintf(stderr, "tarn-vz: %s: cannot be written\n", out);
-        std::remove(out);
         return STATUS_FAILED;
     }
     return STATUS_OK;

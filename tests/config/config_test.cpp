@@ -116,8 +116,10 @@ TEST_F(ConfigTest, AShortFileSetsTheFieldsItHoldsAndDefaultsTheRest) {
         testing::internal::CaptureStderr();
         config_load();
         const std::string said = testing::internal::GetCapturedStderr();
+        // The message says how to repair the file.
         EXPECT_EQ(said, "tarn.cfg: only " + std::to_string(c.length) +
-                            " of 1068 bytes; the missing settings take their defaults\n");
+                            " of 1068 bytes; the missing settings take their defaults (SAVE "
+                            "CONFIG in the menu writes the whole record)\n");
         EXPECT_EQ(config.model, c.model);
         EXPECT_EQ(config.tv_standard, c.tv_standard);
         EXPECT_EQ(config.memory_top, c.memory_top);
@@ -130,6 +132,12 @@ TEST_F(ConfigTest, AShortFileSetsTheFieldsItHoldsAndDefaultsTheRest) {
         EXPECT_EQ(config.rom_file[100], 0); // the rest of the name fields is clear
         EXPECT_EQ(config.joystick_mode, 0);
         EXPECT_EQ(file_bytes("tarn.cfg").size(), c.length); // the file is left alone
+        // And SAVE CONFIG does repair it: the next start says nothing.
+        config_save();
+        EXPECT_EQ(file_bytes("tarn.cfg").size(), 1068u);
+        testing::internal::CaptureStderr();
+        config_load();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     }
 
     // The whole record loads byte for byte, without a word.

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -448,6 +450,32 @@ TEST_F(TarnVz, HelpNamesTheDiskCommands) {
          {"tarn-vz dir IMAGE.DSK", "tarn-vz get IMAGE.DSK NAME OUT",
           "tarn-vz put [--data] IMAGE.DSK FILE [NAME]", "tarn-vz format [--force] IMAGE.DSK"})
         EXPECT_NE(run.out.find(word), std::string::npos) << word;
+}
+
+// A failed write never removes what the output path named (here a link to
+// a full device), and a good one replaces a file whole.
+TEST_F(TarnVz, FailedWriteLeavesTheOutputPathAlone) {
+    file_write("p.bas", bytes_of("10 PRINT 1\n"));
+    ASSERT_EQ(symlink("/dev/full", "full.vz"), 0);
+    ToolRun run = tarn_vz("tokenize p.bas full.vz");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tarn-vz: full.vz: cannot be written\n");
+    struct stat info;
+    ASSERT_EQ(lstat("full.vz", &info), 0) << "the link was removed";
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+
+    file_write("old.vz", bytes_of("old"));
+    ASSERT_EQ(tarn_vz("tokenize p.bas old.vz").status, 0);
+    const Bytes written = file_read("old.vz");
+    ASSERT_GT(written.size(), 24u);
+    EXPECT_EQ(string_of(Bytes(written.begin(), written.begin() + 4)), "VZF0");
+    // Nothing else is left beside it.
+    int files = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(".")) {
+        (void)entry;
+        files++;
+    }
+    EXPECT_EQ(files, 5); // p.bas, full.vz, old.vz, out.txt, err.txt
 }
 
 } // namespace
