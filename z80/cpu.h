@@ -62,6 +62,16 @@ static_assert(sizeof(uint16_t) == 2 && alignof(CpuState) == 4, "CpuState layout"
 void cpu_reset(CpuState *cpu);
 uint16_t cpu_run_frame(CpuState *cpu);
 uint16_t cpu_execute(CpuState *cpu);
+
+// The registers before one instruction ran.
+struct CpuHistoryEntry {
+    uint16_t pc, sp, af, bc, de, hl, ix, iy;
+};
+// cpu_run_frame that also keeps each instruction's entry in a ring of
+// ring_mask + 1 entries, at *count (which counts on and wraps): the history
+// at nearly the plain loop's speed, without a call per instruction.
+uint16_t cpu_run_frame_recorded(CpuState *cpu, CpuHistoryEntry *ring, uint32_t ring_mask,
+                                uint32_t *count);
 void cpu_interrupt(CpuState *cpu, uint16_t vector);
 
 // Which index register a DD (IX) or FD (IY) prefix selects.
