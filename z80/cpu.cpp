@@ -40,23 +40,11 @@ uint16_t cpu_run_frame(CpuState *cpu) {
     return cpu->pc;
 }
 
-// The registers are read one by one: a wide load of fields that the last
-// instruction has just stored piecemeal waits for those stores to retire,
-// which costs more than the instruction itself.
 uint16_t cpu_run_frame_recorded(CpuState *cpu, CpuHistoryEntry *ring, uint32_t ring_mask,
                                 uint32_t *count) {
-    const volatile CpuState *regs = cpu;
     uint32_t n = *count;
     while (cpu->cycles_left >= 0) {
-        CpuHistoryEntry &e = ring[n++ & ring_mask];
-        e.pc = regs->pc;
-        e.sp = regs->sp;
-        e.af = uint16_t(regs->a << 8 | regs->f);
-        e.bc = uint16_t(regs->b << 8 | regs->c);
-        e.de = uint16_t(regs->d << 8 | regs->e);
-        e.hl = uint16_t(regs->h << 8 | regs->l);
-        e.ix = uint16_t(regs->ixh << 8 | regs->ixl);
-        e.iy = uint16_t(regs->iyh << 8 | regs->iyl);
+        ring[n++ & ring_mask] = cpu_history_entry(cpu);
         cpu_step(cpu);
         cpu_budget_hook(cpu);
     }

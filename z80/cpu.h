@@ -67,6 +67,20 @@ uint16_t cpu_execute(CpuState *cpu);
 struct CpuHistoryEntry {
     uint16_t pc, sp, af, bc, de, hl, ix, iy;
 };
+// The registers are read one by one: a wide load of fields that the last
+// instruction has just stored piecemeal waits for those stores to retire,
+// which costs more than the instruction itself.
+inline CpuHistoryEntry cpu_history_entry(const CpuState *cpu) {
+    const volatile CpuState *regs = cpu;
+    return CpuHistoryEntry{regs->pc,
+                           regs->sp,
+                           uint16_t(regs->a << 8 | regs->f),
+                           uint16_t(regs->b << 8 | regs->c),
+                           uint16_t(regs->d << 8 | regs->e),
+                           uint16_t(regs->h << 8 | regs->l),
+                           uint16_t(regs->ixh << 8 | regs->ixl),
+                           uint16_t(regs->iyh << 8 | regs->iyl)};
+}
 // cpu_run_frame that also keeps each instruction's entry in a ring of
 // ring_mask + 1 entries, at *count (which counts on and wraps): the history
 // at nearly the plain loop's speed, without a call per instruction.
