@@ -382,7 +382,7 @@ void monitor_start(const MonitorOptions &options, const MonitorHost &host) {
 
 static inline void record_history() {
     HistoryEntry &e = monitor.history[monitor.history_count & (MONITOR_HISTORY_SIZE - 1)];
-    e = cpu_history_entry(&cpu);
+    cpu_history_record(&cpu, &e);
     monitor.history_count++;
 }
 

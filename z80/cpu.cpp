@@ -44,7 +44,7 @@ uint16_t cpu_run_frame_recorded(CpuState *cpu, CpuHistoryEntry *ring, uint32_t r
                                 uint32_t *count) {
     uint32_t n = *count;
     while (cpu->cycles_left >= 0) {
-        ring[n++ & ring_mask] = cpu_history_entry(cpu);
+        cpu_history_record(cpu, &ring[n++ & ring_mask]);
         cpu_step(cpu);
         cpu_budget_hook(cpu);
     }

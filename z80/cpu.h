@@ -70,16 +70,18 @@ struct CpuHistoryEntry {
 // The registers are read one by one: a wide load of fields that the last
 // instruction has just stored piecemeal waits for those stores to retire,
 // which costs more than the instruction itself.
-inline CpuHistoryEntry cpu_history_entry(const CpuState *cpu) {
+// Field by field into the entry too: a whole entry built aside and copied
+// would be one wide load of narrow stores again.
+inline void cpu_history_record(const CpuState *cpu, CpuHistoryEntry *e) {
     const volatile CpuState *regs = cpu;
-    return CpuHistoryEntry{regs->pc,
-                           regs->sp,
-                           uint16_t(regs->a << 8 | regs->f),
-                           uint16_t(regs->b << 8 | regs->c),
-                           uint16_t(regs->d << 8 | regs->e),
-                           uint16_t(regs->h << 8 | regs->l),
-                           uint16_t(regs->ixh << 8 | regs->ixl),
-                           uint16_t(regs->iyh << 8 | regs->iyl)};
+    e->pc = regs->pc;
+    e->sp = regs->sp;
+    e->af = uint16_t(regs->a << 8 | regs->f);
+    e->bc = uint16_t(regs->b << 8 | regs->c);
+    e->de = uint16_t(regs->d << 8 | regs->e);
+    e->hl = uint16_t(regs->h << 8 | regs->l);
+    e->ix = uint16_t(regs->ixh << 8 | regs->ixl);
+    e->iy = uint16_t(regs->iyh << 8 | regs->iyl);
 }
 // cpu_run_frame that also keeps each instruction's entry in a ring of
 // ring_mask + 1 entries, at *count (which counts on and wraps): the history
