@@ -106,14 +106,20 @@ uint8_t mem_read_mapped(uint16_t address) {
 
 } // namespace
 
-uint8_t mem_read(uint16_t address) {
+// The processor calls these from its own files hundreds of times; only
+// link-time optimisation can inline them there, and its unit growth limit
+// gives up on them once the monitor's step function doubles the processor's
+// code. They are small, so they are inlined by force.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+[[gnu::always_inline]] uint8_t mem_read(uint16_t address) {
     if (uint32_t(static_cast<uint16_t>(address - read_special_start)) < read_special_length ||
         address > config.memory_top)
         return mem_read_special(address);
     return main_memory.bytes[address];
 }
 
-void mem_write(uint16_t address, uint8_t value) {
+[[gnu::always_inline]] void mem_write(uint16_t address, uint8_t value) {
     // Plain RAM: above video memory, below the top, not the German register.
     if (address >= write_fast_start && address <= config.memory_top &&
         address != GERMAN_MODE_ADDRESS) {
@@ -122,6 +128,7 @@ void mem_write(uint16_t address, uint8_t value) {
     }
     mem_write_special(address, value);
 }
+#pragma GCC diagnostic pop
 
 uint8_t mem_peek(uint16_t address) {
     if (address > config.memory_top) return 0x7F;

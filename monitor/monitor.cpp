@@ -380,19 +380,32 @@ void monitor_start(const MonitorOptions &options, const MonitorHost &host) {
     if (monitor_on) take_commands_while_running();
 }
 
+static inline void record_history() {
+    HistoryEntry &e = monitor.history[monitor.history_count & (MONITOR_HISTORY_SIZE - 1)];
+    cpu_history_record(&cpu, &e);
+    monitor.history_count++;
+}
+
 void monitor_run_frame() {
     if (monitor.mode == RunMode::frame) stop_with("");
+    if (!monitor.slow) {
+        // Nothing to check between instructions: the processor's own loop,
+        // or one that only keeps the history.
+        if (!monitor.history_on) {
+            cpu_run_frame(&cpu);
+            return;
+        }
+        cpu_run_frame_recorded(&cpu, monitor.history, MONITOR_HISTORY_SIZE - 1,
+                               &monitor.history_count);
+        return;
+    }
     while (cpu.cycles_left >= 0) {
         if (monitor.slow && before_step()) {
             serve_stop();
             if (!emulator_running) return;
             continue;
         }
-        if (monitor.history_on) {
-            HistoryEntry &e = monitor.history[monitor.history_count & (MONITOR_HISTORY_SIZE - 1)];
-            e = HistoryEntry{cpu.pc, cpu.sp, cpu.af, cpu.bc, cpu.de, cpu.hl, cpu.ix, cpu.iy};
-            monitor.history_count++;
-        }
+        if (monitor.history_on) record_history();
         cpu_execute(&cpu);
         if (monitor.slow) after_step();
     }

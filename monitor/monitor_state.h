@@ -3,6 +3,7 @@
 // the trace.
 #pragma once
 #include "monitor/symbols.h"
+#include "z80/cpu.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -34,9 +35,7 @@ enum class RunMode : uint8_t {
 };
 
 // One executed instruction: where it was and the registers before it ran.
-struct HistoryEntry {
-    uint16_t pc, sp, af, bc, de, hl, ix, iy;
-};
+using HistoryEntry = CpuHistoryEntry;
 
 constexpr int MONITOR_HISTORY_SIZE = 16384; // a power of two
 

@@ -40,6 +40,19 @@ uint16_t cpu_run_frame(CpuState *cpu) {
     return cpu->pc;
 }
 
+uint16_t cpu_run_frame_recorded(CpuState *cpu, CpuHistoryEntry *ring, uint32_t ring_mask,
+                                uint32_t *count) {
+    uint32_t n = *count;
+    while (cpu->cycles_left >= 0) {
+        cpu_history_record(cpu, &ring[n++ & ring_mask]);
+        cpu_step(cpu);
+        cpu_budget_hook(cpu);
+    }
+    *count = n;
+    cpu->cycles_left += cpu->cycles_per_frame;
+    return cpu->pc;
+}
+
 void cpu_interrupt(CpuState *cpu, uint16_t vector) {
     bool nmi = vector == CPU_NMI_VECTOR;
     if (!nmi && !(cpu->run_state & CPU_IFF1)) return; // dropped, not remembered

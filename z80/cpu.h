@@ -62,6 +62,32 @@ static_assert(sizeof(uint16_t) == 2 && alignof(CpuState) == 4, "CpuState layout"
 void cpu_reset(CpuState *cpu);
 uint16_t cpu_run_frame(CpuState *cpu);
 uint16_t cpu_execute(CpuState *cpu);
+
+// The registers before one instruction ran.
+struct CpuHistoryEntry {
+    uint16_t pc, sp, af, bc, de, hl, ix, iy;
+};
+// The registers are read one by one: a wide load of fields that the last
+// instruction has just stored piecemeal waits for those stores to retire,
+// which costs more than the instruction itself.
+// Field by field into the entry too: a whole entry built aside and copied
+// would be one wide load of narrow stores again.
+inline void cpu_history_record(const CpuState *cpu, CpuHistoryEntry *e) {
+    const volatile CpuState *regs = cpu;
+    e->pc = regs->pc;
+    e->sp = regs->sp;
+    e->af = uint16_t(regs->a << 8 | regs->f);
+    e->bc = uint16_t(regs->b << 8 | regs->c);
+    e->de = uint16_t(regs->d << 8 | regs->e);
+    e->hl = uint16_t(regs->h << 8 | regs->l);
+    e->ix = uint16_t(regs->ixh << 8 | regs->ixl);
+    e->iy = uint16_t(regs->iyh << 8 | regs->iyl);
+}
+// cpu_run_frame that also keeps each instruction's entry in a ring of
+// ring_mask + 1 entries, at *count (which counts on and wraps): the history
+// at nearly the plain loop's speed, without a call per instruction.
+uint16_t cpu_run_frame_recorded(CpuState *cpu, CpuHistoryEntry *ring, uint32_t ring_mask,
+                                uint32_t *count);
 void cpu_interrupt(CpuState *cpu, uint16_t vector);
 
 // Which index register a DD (IX) or FD (IY) prefix selects.
