@@ -265,6 +265,7 @@ prn_crlf:
 _usr_call:
         push    ix
         push    iy
+        ld      iy, (0x79E6)    ; the DOS's work area, for its entry points
         call    1$
         pop     iy
         pop     ix

@@ -5,7 +5,10 @@
 // second link puts them there. The result is checked for bytes written
 // twice or outside the ROM before it is written out.
 //
-// usage: tarn_rom_pack SDCC OUT_DIR OUT_BIN OBJECT...
+// usage: tarn_rom_pack [--dos] SDCC OUT_DIR OUT_BIN OBJECT...
+// --dos packs the 8 KB DOS ROM for 0x4000-0x5FFF instead, whose C keeps
+// no variables of its own (its state is in the work area it reaches
+// through a pointer).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -17,9 +20,14 @@
 
 namespace {
 
-constexpr int ROM_SIZE = 16384;
-constexpr const char *DATA_LOC = "0x7923";
-constexpr const char *TRIAL_CODE_LOC = "0x4000";
+// The image's place; the system ROM's by default.
+int rom_base = 0;
+int rom_size = 16384;
+const char *data_loc = "0x7923";
+const char *trial_code_loc = "0x4000";
+// The system ROM's variables end below the DOS link words.
+constexpr int DATA_END = 0x79E2;
+int data_size = 0;
 
 struct Area {
     std::string name;
@@ -38,7 +46,7 @@ bool run(const std::string &cmd) {
 std::string link_command(const std::string &sdcc, const std::string &ihx,
                          const std::vector<std::string> &objs, const std::vector<Area> &placed) {
     std::ostringstream c;
-    c << sdcc << " -mz80 --no-std-crt0 --code-loc " << TRIAL_CODE_LOC << " --data-loc " << DATA_LOC;
+    c << sdcc << " -mz80 --no-std-crt0 --code-loc " << trial_code_loc << " --data-loc " << data_loc;
     for (const Area &a : placed) {
         char buf[96];
         std::snprintf(buf, sizeof buf, " -Wl-b%s=0x%04X", a.name.c_str(), a.address);
@@ -63,7 +71,10 @@ std::vector<Area> read_areas(const std::string &map) {
         Area a;
         a.name = name;
         a.size = static_cast<int>(std::strtol(size.c_str(), nullptr, 16));
-        if (name == "_DATA") continue;
+        if (name == "_DATA") {
+            data_size = a.size;
+            continue;
+        }
         areas.push_back(a);
     }
     return areas;
@@ -88,7 +99,7 @@ bool read_ihx(const std::string &path, std::vector<int> &mem, bool rom_only, std
         }
         for (int i = 0; i < n; i++) {
             int a = addr + i;
-            if (a > 0xFFFF || (rom_only && a >= ROM_SIZE)) {
+            if (a > 0xFFFF || (rom_only && (a < rom_base || a >= rom_base + rom_size))) {
                 char buf[64];
                 std::snprintf(buf, sizeof buf, "byte outside the ROM at 0x%04X", a);
                 error = buf;
@@ -139,8 +150,17 @@ bool pack(std::vector<Area> &areas, size_t i, std::vector<Gap> &gaps, long *budg
 } // namespace
 
 int main(int argc, char **argv) {
+    bool dos = argc > 1 && std::string(argv[1]) == "--dos";
+    if (dos) {
+        argv++;
+        argc--;
+        rom_base = 0x4000;
+        rom_size = 8192;
+        data_loc = "0xA000";
+        trial_code_loc = "0x8000";
+    }
     if (argc < 5) {
-        std::cerr << "usage: tarn_rom_pack SDCC OUT_DIR OUT_BIN OBJECT...\n";
+        std::cerr << "usage: tarn_rom_pack [--dos] SDCC OUT_DIR OUT_BIN OBJECT...\n";
         return 2;
     }
     std::string sdcc = argv[1], dir = argv[2], out = argv[3];
@@ -157,14 +177,20 @@ int main(int argc, char **argv) {
         std::cerr << "rom_pack: " << error << "\n";
         return 1;
     }
+    if (dos ? data_size != 0 : std::strtol(data_loc, nullptr, 16) + data_size > DATA_END) {
+        std::cerr << "rom_pack: " << data_size << " bytes of variables "
+                  << (dos ? "in the DOS (it keeps none)" : "reach the DOS link words") << "\n";
+        return 1;
+    }
     std::vector<Gap> gaps;
-    for (int a = 0; a < ROM_SIZE;) {
+    const int rom_end = rom_base + rom_size;
+    for (int a = rom_base; a < rom_end;) {
         if (mem[a] >= 0) {
             a++;
             continue;
         }
         int b = a;
-        while (b < ROM_SIZE && mem[b] < 0) b++;
+        while (b < rom_end && mem[b] < 0) b++;
         gaps.push_back({a, b});
         a = b;
     }
@@ -192,18 +218,18 @@ int main(int argc, char **argv) {
         return 1;
     }
     int used = 0;
-    std::vector<unsigned char> image(ROM_SIZE, 0xFF);
-    for (int a = 0; a < ROM_SIZE; a++)
+    std::vector<unsigned char> image(rom_size, 0xFF);
+    for (int a = rom_base; a < rom_end; a++)
         if (mem[a] >= 0) {
-            image[a] = static_cast<unsigned char>(mem[a]);
+            image[a - rom_base] = static_cast<unsigned char>(mem[a]);
             used++;
         }
     std::ofstream bin(out, std::ios::binary);
-    bin.write(reinterpret_cast<const char *>(image.data()), ROM_SIZE);
+    bin.write(reinterpret_cast<const char *>(image.data()), rom_size);
     if (!bin) {
         std::cerr << "rom_pack: cannot write " << out << "\n";
         return 1;
     }
-    std::cout << "rom_pack: " << used << " of " << ROM_SIZE << " bytes used\n";
+    std::cout << "rom_pack: " << used << " of " << rom_size << " bytes used\n";
     return 0;
 }
