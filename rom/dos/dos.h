@@ -33,7 +33,7 @@
 
 /* An open data file. */
 struct DosFile {
-    uint8_t mode;          /* 0 closed, 1 reading, 2 writing */
+    uint8_t mode; /* 0 closed, 1 reading, 2 writing */
     uint8_t name[8];
     uint8_t track, sector; /* of the sector in data */
     uint8_t pos;           /* next byte in data, 0-126 */

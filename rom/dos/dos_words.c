@@ -4,12 +4,18 @@
 
 #include "dos.h"
 
-/* BASIC's services, from the table at V_DOS_SERV. */
-typedef void (*FailFn)(uint8_t code, const char *text);
-typedef uint16_t (*WordFn)(void);
-typedef uint8_t (*ItemFn)(uint8_t **text, char *buf);
-typedef uint8_t *(*AssignFn)(uint8_t *p);
+/* BASIC's routines and variables, from the table at V_DOS_SERV. */
 #define SERV(n) (((const uint16_t *)RAMW(V_DOS_SERV))[n])
+#define bas_error ((void (*)(uint8_t))SERV(0))
+#define err_text (*(const char **)SERV(1))
+#define word_expr ((uint16_t(*)(void))SERV(2))
+#define expr ((void (*)(void))SERV(3))
+#define num_format ((void (*)(char *))SERV(4))
+#define vtype (*(uint8_t *)SERV(5))
+#define sptr (*(uint8_t **)SERV(6))
+#define slen (*(uint8_t *)SERV(7))
+#define var_ref ((uint8_t * (*)(uint8_t)) SERV(8))
+#define read_item ((uint8_t * (*)(uint8_t *, uint8_t *)) SERV(9))
 
 /* BASIC's error codes (ERR - 1) that the DOS raises. */
 #define E_SN 1
@@ -21,14 +27,15 @@ typedef uint8_t *(*AssignFn)(uint8_t *p);
 /* The statement's text pointer. */
 #define TP (*W->tpp)
 
-static const char *const messages[] = {"FILE NOT FOUND", "DISK FULL",  "FILE EXISTS",
-                                       "WRITE PROTECTED", "DISK I/O",   "NO DISK",
-                                       "BAD FILE NAME",  "FILE NOT OPEN"};
+static const char *const messages[] = {"FILE NOT FOUND",  "DISK FULL",    "FILE EXISTS",
+                                       "WRITE PROTECTED", "DISK I/O",     "NO DISK",
+                                       "BAD FILE NAME",   "FILE NOT OPEN"};
 
 static void basic_fail(uint8_t code, const char *text) {
     dsk_off();
     W->buf = W->sec;
-    ((FailFn)SERV(0))(code, text);
+    err_text = text;
+    bas_error(code);
 }
 
 void dos_fail(uint8_t err) {
@@ -243,7 +250,7 @@ static void open_file(void) {
     uint8_t mode, *e, t = 1, s = 0;
     name_arg(W->name);
     expect(',');
-    mode = (uint8_t)((WordFn)SERV(1))();
+    mode = (uint8_t)word_expr();
     if (mode > 1) basic_fail(E_FC, 0);
     if (file_named(W->name)) return; /* open already */
     f = W->file[0].mode ? &W->file[1] : &W->file[0];
@@ -319,7 +326,16 @@ static void print_file(void) {
     char buf[16];
     expect(',');
     for (;;) {
-        n = ((ItemFn)SERV(2))(&text, buf);
+        expr();
+        if (vtype) {
+            text = sptr;
+            n = slen;
+        } else {
+            num_format(buf);
+            for (n = 0, text = (uint8_t *)buf; buf[n]; n++) {
+            }
+            buf[n++] = ' ';
+        }
         while (n--) file_put(f, *text++);
         c = skip();
         if (c != ',' && c != ';') break;
@@ -340,7 +356,7 @@ static void input_file(void) {
         for (n = 0; c && c != ',' && c != 0x0D; c = file_get(f))
             if (n < 127) W->sec[n++] = c;
         W->sec[n] = 0;
-        if (!((AssignFn)SERV(3))(W->sec)) basic_fail(E_TM, 0);
+        if (!read_item(var_ref(1), W->sec)) basic_fail(E_TM, 0);
         if (skip() != ',') break;
     }
 }
@@ -356,12 +372,29 @@ static void close_file(void) {
 
 /* ---- the words ---- */
 
-enum { W_DIR, W_DRIVE, W_LOAD, W_SAVE, W_STATUS, W_BLOAD, W_BSAVE, W_ERA, W_REN, W_INIT,
-       W_IN, W_OPEN, W_CLOSE, W_PR, W_RUN, W_BRUN };
+enum {
+    W_DIR,
+    W_DRIVE,
+    W_LOAD,
+    W_SAVE,
+    W_STATUS,
+    W_BLOAD,
+    W_BSAVE,
+    W_ERA,
+    W_REN,
+    W_INIT,
+    W_IN,
+    W_OPEN,
+    W_CLOSE,
+    W_PR,
+    W_RUN,
+    W_BRUN
+};
 
 /* The words as letters, each ended by bit 7 of its last. */
-static const char words[] = "DI\322DRIV\305LOA\304SAV\305STATU\323BLOA\304BSAV\305ER\301RE\316INI\324"
-                            "IN\243OPE\316CLOS\305PR\243";
+static const char words[] =
+    "DI\322DRIV\305LOA\304SAV\305STATU\323BLOA\304BSAV\305ER\301RE\316INI\324"
+    "IN\243OPE\316CLOS\305PR\243";
 
 /* The word the statement starts with, tp after it; 0xFF for none. */
 static uint8_t word_at(void) {
@@ -420,7 +453,7 @@ uint8_t dos_statement(uint8_t **tpp) {
     case W_STATUS: status(); break;
     case W_INIT: init_disk(); break;
     case W_DRIVE:
-        n = ((WordFn)SERV(1))();
+        n = word_expr();
         if (n != 1 && n != 2) basic_fail(E_FC, 0);
         W->latch = n == 1 ? 0x10 : 0x80;
         break;
