@@ -38,6 +38,18 @@ constexpr uint8_t TOKEN_REM = 0x93;
 constexpr uint8_t TOKEN_PRINT = 0xB2;
 constexpr uint8_t TOKEN_APOSTROPHE = 0xFB;
 
+// The machine's line cruncher leaves these four as letters, since the DOS
+// reads its words from the text; old files may still hold their tokens.
+constexpr uint8_t TOKEN_OPEN = 0xA2;
+constexpr uint8_t TOKEN_CLOSE = 0xA6;
+constexpr uint8_t TOKEN_LOAD = 0xA7;
+constexpr uint8_t TOKEN_SAVE = 0xAD;
+
+bool is_letters_token(int token) {
+    return token == TOKEN_OPEN || token == TOKEN_CLOSE || token == TOKEN_LOAD ||
+           token == TOKEN_SAVE;
+}
+
 // After DATA the text is kept up to the next ':' outside a string; after REM
 // and ' up to the end of the line.
 enum CrunchMode { MODE_NORMAL, MODE_DATA, MODE_REM };
@@ -98,6 +110,7 @@ uint8_t match_keyword(const std::vector<Unit> &units, size_t at, size_t &length)
     uint8_t best = 0;
     length = 0;
     for (int t = BASIC_TOKEN_FIRST; t <= BASIC_TOKEN_LAST; t++) {
+        if (is_letters_token(t)) continue;
         const char *k = KEYWORDS[t - BASIC_TOKEN_FIRST];
         size_t i = 0;
         while (k[i] != 0 && at + i < units.size() && !units[at + i].escaped &&
@@ -248,7 +261,8 @@ std::string write_line(long number, const uint8_t *text, size_t n, ListStyle sty
             bool changes_mode = c == TOKEN_REM || c == TOKEN_APOSTROPHE || c == TOKEN_DATA;
             if (c == TOKEN_REM || c == TOKEN_APOSTROPHE) mode = MODE_REM;
             if (c == TOKEN_DATA) mode = MODE_DATA;
-            if (style.escape_tokens && !changes_mode) {
+            // Typed, these words stay letters: only {XX} gives their token back.
+            if ((style.escape_tokens && !changes_mode) || is_letters_token(c)) {
                 append_escape(out, c);
             } else if (c == TOKEN_PRINT && style.short_print) {
                 out += '?';

@@ -6,7 +6,9 @@
 // then the text as it would be typed. Keywords become tokens as the
 // machine's BASIC makes them (longest match, `?` is PRINT, `'` is its own
 // token); strings, REM and DATA are kept as typed. Lower case becomes upper
-// case everywhere, since the machine has none.
+// case everywhere, since the machine has none. OPEN, CLOSE, LOAD and SAVE
+// stay letters, as the machine leaves them for its DOS; where a program
+// holds their tokens, the listing writes them {XX}.
 //
 // A byte that cannot be typed as a plain character is written {XX}, two hex
 // digits: graphics and inverse characters in strings, and the listing's own

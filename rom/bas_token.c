@@ -24,7 +24,9 @@ const char *tok_keyword(uint8_t token) {
 }
 
 /* Tokenizes the NUL-terminated text at buf in place; returns the length
-   of the result without its NUL. Strings, REM and DATA stay as typed.
+   of the result without its NUL. Strings, REM and DATA stay as typed, and
+   OPEN, CLOSE, LOAD and SAVE stay letters, as the machine leaves them for
+   its DOS (LIST still spells out their tokens in old programs).
    The ROM runs token.s, a quarter of the size; this twin is what the
    native build runs, and a test holds the two to the same bytes. */
 #ifdef TARN_HOST
@@ -67,7 +69,8 @@ uint8_t tok_crunch(uint8_t *buf) {
                         s = 0;
                     }
                 } while (!(kc & 0x80));
-                if (s) {
+                /* The DOS reads these four from the text. */
+                if (s && t != T_OPEN && t != T_CLOSE && t != T_LOAD && t != T_SAVE) {
                     *dst++ = t;
                     src = s;
                     if (t == T_REM || t == T_APOS) mode = 2;

@@ -7,6 +7,9 @@ T_DATA  = 0x88
 T_REM   = 0x93
 T_PRINT = 0xB2
 T_APOS  = 0xFB
+T_OPEN  = 0xA2                  ; these four stay letters, for the DOS
+T_CLOSE = 0xA6                  ; (T_CLOSE + 1 is LOAD)
+T_SAVE  = 0xAD
 
         .area   _DATA
 tc_mode:
@@ -15,7 +18,7 @@ tc_mode:
         .area   _TOKEN
 
 ; HL = the NUL-terminated text, tokenized in place; A = its new length.
-; Strings, REM and DATA stay as typed.
+; Strings, REM and DATA stay as typed; OPEN, CLOSE, LOAD, SAVE stay letters.
 _tok_crunch:
         push    hl
         ld      d, h
@@ -103,6 +106,14 @@ tc_char:
         inc     de
         rla
         jr      nc, tc_char
+        ld      a, b
+        cp      #T_OPEN
+        jr      z, tc_skip
+        cp      #T_SAVE
+        jr      z, tc_skip
+        sub     #T_CLOSE        ; CLOSE or LOAD
+        cp      #2
+        jr      c, tc_skip
         pop     af
         pop     de
         ld      a, b
@@ -124,6 +135,7 @@ tc_miss:
         inc     de
         rla
         jr      nc, tc_miss
+tc_skip:
         pop     hl
         inc     b
         ld      a, b

@@ -1,8 +1,10 @@
 // tarn-vz: lists, writes and describes ".VZ" program snapshots from the
-// command line, with the same tokeniser and lister the emulator uses.
+// command line, with the same tokeniser and lister the emulator uses, and
+// reads and writes the files of VZ disk images.
 #include "media/basic_text.h"
 #include "media/media_file.h"
 #include "media/snapshot.h"
+#include "vztool/disk_commands.h"
 
 #include <cctype>
 #include <cstdio>
@@ -20,6 +22,10 @@ const char USAGE[] =
     "usage: tarn-vz list FILE.VZ\n"
     "       tarn-vz tokenize [--long-lines] IN.BAS OUT.VZ\n"
     "       tarn-vz info FILE.VZ\n"
+    "       tarn-vz dir IMAGE.DSK\n"
+    "       tarn-vz get IMAGE.DSK NAME OUT\n"
+    "       tarn-vz put [--data] IMAGE.DSK FILE [NAME]\n"
+    "       tarn-vz format [--force] IMAGE.DSK\n"
     "       tarn-vz --help\n"
     "\n"
     "list      print a BASIC snapshot as a listing that tokenizes back to the same bytes\n"
@@ -27,7 +33,16 @@ const char USAGE[] =
     "          line chain is damaged and the listing cannot give back the same bytes\n"
     "tokenize  write a listing as a BASIC snapshot for 0x7AE9, named after IN.BAS;\n"
     "          --long-lines takes lines longer than the 64 characters a typed line holds\n"
-    "info      print the type, name, start and length of a snapshot\n";
+    "info      print the type, name, start and length of a snapshot\n"
+    "\n"
+    "Disk images (40 tracks of 2480 bytes, as the emulator's drive keeps them):\n"
+    "dir       list the files: type (T BASIC, B binary, D data), name, addresses, size,\n"
+    "          and the sectors free\n"
+    "get       write file NAME as OUT: a T or B file as a .VZ snapshot, a D file as text\n"
+    "put       add a .VZ snapshot (BASIC as T, machine code as B) under NAME (default: the\n"
+    "          file's name, cut to 8 characters); --data adds a text file as a D file;\n"
+    "          a name that exists or a full disk is refused and the image left unchanged\n"
+    "format    write a blank formatted disk; --force formats an existing image anew\n";
 
 // Snapshots hold at most a header and the 64 KB the program can fill.
 constexpr size_t SNAPSHOT_FILE_MAX = SNAPSHOT_HEADER_BYTES + 0x10000;
@@ -214,9 +229,15 @@ int main(int argc, char **argv) {
     }
     std::vector<const char *> operands;
     bool long_lines = false;
+    bool data = false;
+    bool force = false;
     for (int i = 2; i < argc; i++) {
         if (std::strcmp(argv[i], "--long-lines") == 0 && command == "tokenize") {
             long_lines = true;
+        } else if (std::strcmp(argv[i], "--data") == 0 && command == "put") {
+            data = true;
+        } else if (std::strcmp(argv[i], "--force") == 0 && command == "format") {
+            force = true;
         } else if (std::strcmp(argv[i], "--help") == 0) {
             std::fputs(USAGE, stdout);
             return STATUS_OK;
@@ -235,6 +256,22 @@ int main(int argc, char **argv) {
         if (operands.size() != 2)
             return usage_error("tokenize takes a listing and the snapshot to write");
         return command_tokenize(operands[0], operands[1], long_lines);
+    }
+    if (command == "dir" || command == "format") {
+        if (operands.size() != 1) return usage_error((command + " takes one disk image").c_str());
+        return command == "dir" ? disk_command_dir(operands[0])
+                                : disk_command_format(operands[0], force);
+    }
+    if (command == "get") {
+        if (operands.size() != 3)
+            return usage_error("get takes a disk image, a file name and the file to write");
+        return disk_command_get(operands[0], operands[1], operands[2]);
+    }
+    if (command == "put") {
+        if (operands.size() != 2 && operands.size() != 3)
+            return usage_error("put takes a disk image, a file and an optional name");
+        return disk_command_put(operands[0], operands[1],
+                                operands.size() == 3 ? operands[2] : nullptr, data);
     }
     return usage_error(("unknown command " + command).c_str());
 }

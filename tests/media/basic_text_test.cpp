@@ -86,11 +86,15 @@ TEST(BasicTextTokens, EveryKeywordHasItsTokenValue) {
             if (end == std::string::npos) end = words.size();
             std::string keyword = words.substr(at, end - at);
             at = end + 1;
-            EXPECT_EQ(line_text("10 " + keyword), Bytes{static_cast<uint8_t>(token)}) << keyword;
+            // The machine leaves the DOS's words as letters.
+            bool letters =
+                keyword == "OPEN" || keyword == "CLOSE" || keyword == "LOAD" || keyword == "SAVE";
+            Bytes stored = letters ? text_of(keyword) : Bytes{static_cast<uint8_t>(token)};
+            EXPECT_EQ(line_text("10 " + keyword), stored) << keyword;
             // Lower case is the same keyword.
             std::string lower = keyword;
             for (char &c : lower) c = static_cast<char>(std::tolower(c));
-            EXPECT_EQ(line_text("10 " + lower), Bytes{static_cast<uint8_t>(token)}) << lower;
+            EXPECT_EQ(line_text("10 " + lower), stored) << lower;
             ASSERT_STREQ(basic_text_keyword(static_cast<uint8_t>(token)), keyword.c_str());
             token++;
         }
@@ -153,6 +157,13 @@ TEST(BasicTextTokens, LinesAsTheMachineStoresThem) {
         {"10 A$=\"{22}PRINT\"", t({text_of("A$"), {0xD5}, text_of("\"\"PRINT\"")})},
         {"10 DATA 1{3A}PRINT", t({{0x88}, text_of(" 1:PRINT")})},
         {"10  ", {' '}},
+        // The DOS's words stay letters, beside keywords that hold them.
+        {"10 OPEN\"F\",1:CLOSE\"F\"", text_of("OPEN\"F\",1:CLOSE\"F\"")},
+        {"10 load\"x\":save\"y\"", text_of("LOAD\"X\":SAVE\"Y\"")},
+        {"10 CLOAD:CSAVE\"Z\"", t({{0xB9}, text_of(":"), {0xBA}, text_of("\"Z\"")})},
+        {"10 RUN\"GAME\":BRUN\"CODE\"",
+         t({{0x8E}, text_of("\"GAME\":B"), {0x8E}, text_of("\"CODE\"")})},
+        {"10 {A7}\"OLD\"", t({{0xA7}, text_of("\"OLD\"")})},
     };
     for (const Case &c : cases) EXPECT_EQ(line_text(c.listing), c.text) << c.listing;
 }
@@ -267,6 +278,12 @@ TEST(BasicTextList, AwkwardBytesStillGiveTheSameBytesBack) {
         {"leading and trailing spaces", {' ', ' ', 'A', ' '}, "10   A{20}\n"},
         {"a lone space", {' '}, "10 {20}\n"},
         {"REM after letters that would join", {'R', 0x93, 'X'}, nullptr},
+        {"the DOS's words as letters", text_of("OPEN\"F\",1:LOAD\"G\""),
+         "10 OPEN\"F\",1:LOAD\"G\"\n"},
+        // Typed, these words stay letters: their old tokens are written as bytes.
+        {"old tokens of the DOS's words",
+         {0xA2, 0xA6, ':', 0xA7, 0xAD, ' ', 0xB2},
+         "10 {A2}{A6}:{A7}{AD} PRINT\n"},
     };
     for (const Case &c : cases) {
         Bytes program = chain({{10, c.text}});

@@ -62,10 +62,31 @@ TEST(BasicTokens, EveryKeywordCrunchesToItsTokenAndListsBack) {
             k += static_cast<char>(*p & 0x7F);
         if (k == "?") continue;
         std::vector<uint8_t> b = crunch(k);
+        if (k == "OPEN" || k == "CLOSE" || k == "LOAD" || k == "SAVE") {
+            // left as letters for the DOS, as the machine's cruncher does
+            EXPECT_EQ(b, std::vector<uint8_t>(k.begin(), k.end())) << k;
+            continue;
+        }
         // a few keywords start with another one (DEFINT after DEF is fine)
         ASSERT_FALSE(b.empty()) << k;
         EXPECT_EQ(b[0], t) << k;
     }
+}
+
+TEST(BasicTokens, TheDosWordsStayLettersAndTheirOldTokensStillList) {
+    auto bytes = [](const std::string &s) { return std::vector<uint8_t>(s.begin(), s.end()); };
+    EXPECT_EQ(crunch("OPEN\"F\",1:CLOSE\"F\""), bytes("OPEN\"F\",1:CLOSE\"F\""));
+    std::vector<uint8_t> cassette = bytes("LOAD\"X\":SAVE\"Y\":");
+    cassette.insert(cassette.end(), {0xB9, ':', 0xBA});
+    EXPECT_EQ(crunch("load\"X\":save\"Y\":cload:csave"), cassette);
+    // RUN stays a token, in BRUN too.
+    EXPECT_EQ(crunch("RUN\"G\":BRUN\"C\""),
+              (std::vector<uint8_t>{0x8E, '"', 'G', '"', ':', 'B', 0x8E, '"', 'C', '"'}));
+    // A program stored before keeps its tokens, and LIST spells them out.
+    std::vector<uint8_t> line = {0, 0, 10, 0, 0xA2, '"', 'F', '"', ':', 0xA7, ':', 0xAD, 0xA6, 0};
+    basic_host.screen.clear();
+    tok_list_line(line.data());
+    EXPECT_EQ(basic_host.screen, "10 OPEN\"F\":LOAD:SAVECLOSE");
 }
 
 TEST(BasicLines, StoredLinesKeepOrderLinksAndEnd) {

@@ -848,7 +848,9 @@ TEST_F(RomTokenizer, AgreesWithTheReferenceToTheByte) {
                                       "",
                                       "a1b2=9.5e3",
                                       "LPRINT CHR$(65);MID$(\"HELLO\",2,3)",
-                                      "STRING$(3,\"A\")"};
+                                      "STRING$(3,\"A\")",
+                                      "OPEN\"F\",1:CLOSE\"F\":load\"X\":SAVE\"Y\"",
+                                      "CLOSEX:LOADER:SAVEA:OPENED:CLOAD:CSAVE"};
     for (int t = 0x80; t <= T_LAST; t++) {
         std::string k;
         for (const char *p = tok_keyword(static_cast<uint8_t>(t)); k.empty() || !(p[-1] & 0x80);
@@ -892,6 +894,12 @@ TEST_F(RomTokenizer, ListsLinesAsTheReferenceDoes) {
         EXPECT_EQ(rig.row(0), basic_host.screen) << line;
         EXPECT_EQ(basic_host.screen.substr(0, 6), "12345 ") << line;
     }
+    // Tokens that typing no longer makes (OPEN, CLOSE, LOAD, SAVE) still list.
+    const uint8_t old_tokens[] = {0, 0, 10, 0, 0xA2, ':', 0xA6, 0xA7, ' ', 0xAD, 0};
+    std::memcpy(rig.mem + TEXT, old_tokens, sizeof old_tokens);
+    ASSERT_EQ(call("_con_cls", 0), -1);
+    ASSERT_EQ(call("_tok_list_line", TEXT), -1);
+    EXPECT_EQ(rig.row(0), "10 OPEN:CLOSELOAD SAVE");
 }
 
 // The image's garbage collection (str_gc.s) against its C twin: string

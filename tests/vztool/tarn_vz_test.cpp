@@ -1,6 +1,8 @@
+#include "media/vzdos_fs.h"
 #include "tests/media/scratch_dir.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 
@@ -180,6 +182,175 @@ TEST_F(TarnVz, HelpGoesToStandardOutput) {
         EXPECT_NE(run.out.find("--long-lines"), std::string::npos);
         EXPECT_EQ(run.err, "");
     }
+}
+
+// Disk images ---------------------------------------------------------------
+
+VzdosImage image_of(const std::string &path) {
+    VzdosImage image;
+    image.bytes = file_read(path);
+    return image;
+}
+
+int files_in_folder() {
+    int n = 0;
+    for (const auto &f : std::filesystem::directory_iterator(".")) n += f.exists() ? 1 : 0;
+    return n;
+}
+
+TEST_F(TarnVz, DiskFilesGoInAndComeBackOut) {
+    ToolRun formatted = tarn_vz("format disk.dsk");
+    ASSERT_EQ(formatted.status, 0) << formatted.err;
+    EXPECT_EQ(file_read("disk.dsk").size(), 99200u);
+    ToolRun empty = tarn_vz("dir disk.dsk");
+    EXPECT_EQ(empty.status, 0);
+    EXPECT_EQ(empty.out, "0 files, 624 sectors free (78624 bytes)\n");
+
+    Bytes basic = snapshot(0xF0, 0x7AE9, "HELLO", Bytes(300, 0x41));
+    Bytes code = snapshot(0xF1, 0x8000, "MC", Bytes(300, 0xC9));
+    file_write("hello.vz", basic);
+    file_write("code.vz", code);
+    file_write("notes.txt", bytes_of("1,2\r\nHELLO, WORLD\n"));
+    ToolRun put_basic = tarn_vz("put disk.dsk hello.vz");
+    ASSERT_EQ(put_basic.status, 0) << put_basic.err;
+    EXPECT_EQ(put_basic.out, "T:HELLO     300 bytes\n");
+    ASSERT_EQ(tarn_vz("put disk.dsk code.vz mc").status, 0);
+    ASSERT_EQ(tarn_vz("put --data disk.dsk notes.txt").status, 0);
+    ToolRun listed = tarn_vz("dir disk.dsk");
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out, "T:HELLO     7AE9-7C15    300 bytes\n"
+                          "B:MC        8000-812C    300 bytes\n"
+                          "D:NOTES     data\n"
+                          "3 files, 617 sectors free (77742 bytes)\n");
+    EXPECT_EQ(files_in_folder(), 6);
+
+    // The independent reader agrees with what the tool wrote.
+    VzdosImage image = image_of("disk.dsk");
+    VzdosEntry entry;
+    ASSERT_EQ(vzdos_find(image, "MC", entry).error, VZDOS_OK);
+    EXPECT_EQ(entry.type, 'B');
+    EXPECT_EQ(entry.track, 1);
+    EXPECT_EQ(entry.sector, 3);
+
+    ASSERT_EQ(tarn_vz("get disk.dsk hello back.vz").status, 0);
+    EXPECT_EQ(file_read("back.vz"), basic);
+    ASSERT_EQ(tarn_vz("get disk.dsk MC back.vz").status, 0);
+    EXPECT_EQ(file_read("back.vz"), code);
+    ASSERT_EQ(tarn_vz("get disk.dsk notes notes.back").status, 0);
+    EXPECT_EQ(string_of(file_read("notes.back")), "1,2\nHELLO, WORLD\n");
+}
+
+TEST_F(TarnVz, RefusedPutsLeaveTheImageAsItWas) {
+    ASSERT_EQ(tarn_vz("format disk.dsk").status, 0);
+    file_write("hello.vz", snapshot(0xF0, 0x7AE9, "HELLO", Bytes(10, 0x41)));
+    file_write("big1.vz", snapshot(0xF1, 0x0000, "BIG", Bytes(0xFFFF, 0x11)));
+    file_write("big2.vz", snapshot(0xF1, 0x0000, "BIG", Bytes(0xFFFF, 0x22)));
+    file_write("odd.vz", snapshot(0x20, 0x7AE9, "ODD", Bytes(10, 0)));
+    file_write("past.vz", snapshot(0xF1, 0xFFF0, "PAST", Bytes(16, 0)));
+    ASSERT_EQ(tarn_vz("put disk.dsk hello.vz").status, 0);
+    ASSERT_EQ(tarn_vz("put disk.dsk big1.vz").status, 0); // 521 of the 623 sectors left
+    Bytes before = file_read("disk.dsk");
+    struct Case {
+        const char *arguments;
+        const char *err;
+    };
+    const Case cases[] = {
+        {"put disk.dsk hello.vz",
+         "tarn-vz: disk.dsk: HELLO: a file of that name exists; the image is unchanged\n"},
+        {"put disk.dsk hello.vz big1",
+         "tarn-vz: disk.dsk: big1: a file of that name exists; the image is unchanged\n"},
+        {"put disk.dsk big2.vz", "tarn-vz: disk.dsk: BIG2: disk full; the image is unchanged\n"},
+        {"put disk.dsk hello.vz NINECHARS",
+         "tarn-vz: disk.dsk: NINECHARS: bad file name (1 to 8 characters the machine can show, "
+         "no quote); the image is unchanged\n"},
+        {"put disk.dsk odd.vz",
+         "tarn-vz: odd.vz: type 0x20 is neither a BASIC program (0xF0) nor machine code "
+         "(0xF1)\n"},
+        {"put disk.dsk past.vz",
+         "tarn-vz: past.vz: 16 bytes from 0xFFF0 run past 0xFFFF, where a file's end address "
+         "stops\n"},
+        {"put disk.dsk missing.vz", "tarn-vz: missing.vz: cannot be opened\n"},
+        {"format disk.dsk",
+         "tarn-vz: disk.dsk: exists; format --force formats it anew (its files are lost)\n"},
+    };
+    for (const Case &c : cases) {
+        ToolRun run = tarn_vz(c.arguments);
+        EXPECT_EQ(run.status, 1) << c.arguments;
+        EXPECT_EQ(run.err, c.err) << c.arguments;
+        EXPECT_EQ(file_read("disk.dsk"), before) << c.arguments;
+    }
+    // No temporary file is left behind.
+    EXPECT_EQ(files_in_folder(), 8);
+    ToolRun again = tarn_vz("format --force disk.dsk");
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(tarn_vz("dir disk.dsk").out, "0 files, 624 sectors free (78624 bytes)\n");
+}
+
+TEST_F(TarnVz, BadImagesGetAMessage) {
+    file_write("garbage.dsk", Bytes(5000, 0x55));
+    file_write("short.dsk", Bytes(100, 0));
+    file_make_sparse("huge.dsk", {}, 1000000);
+    // A file whose last sector links back to its first.
+    VzdosImage image;
+    vzdos_format(image);
+    Bytes data(300, 7);
+    ASSERT_EQ(vzdos_put(image, 'D', "LOOP", 0, data.data(), data.size()).error, VZDOS_OK);
+    uint8_t last[128];
+    ASSERT_EQ(vzdos_sector_read(image, 1, 2, last).error, VZDOS_OK);
+    last[126] = 1;
+    last[127] = 0;
+    ASSERT_EQ(vzdos_sector_write(image, 1, 2, last).error, VZDOS_OK);
+    file_write("loop.dsk", image.bytes);
+    // A directory sector with a bad data sum.
+    image.bytes[2 * 154 * 3 + 40] ^= 1; // sector 2 is in slot 6
+    file_write("bad.dsk", image.bytes);
+    file_write("hello.vz", snapshot(0xF0, 0x7AE9, "HELLO", Bytes(10, 0x41)));
+    struct Case {
+        const char *arguments;
+        const char *err;
+    };
+    const Case cases[] = {
+        {"dir garbage.dsk", "tarn-vz: garbage.dsk: the directory cannot be read (track 0 sector 0: "
+                            "sector not found): not a formatted VZ disk\n"},
+        {"dir short.dsk",
+         "tarn-vz: short.dsk: 100 bytes, shorter than one track (2480 bytes): not a formatted "
+         "disk\n"},
+        {"dir huge.dsk",
+         "tarn-vz: huge.dsk: larger than 101680 bytes (41 tracks): not a disk image\n"},
+        {"dir missing.dsk", "tarn-vz: missing.dsk: cannot be opened\n"},
+        {"get loop.dsk loop got.txt",
+         "tarn-vz: loop.dsk: loop: track 1 sector 2: a sector link leads outside tracks 1-39 or "
+         "back into the file\n"},
+        {"get loop.dsk nope got.txt", "tarn-vz: loop.dsk: nope: file not found\n"},
+        {"get bad.dsk loop got.txt",
+         "tarn-vz: bad.dsk: the directory cannot be read (track 0 sector 2: data checksum does "
+         "not match): not a formatted VZ disk\n"},
+        {"put garbage.dsk hello.vz",
+         "tarn-vz: garbage.dsk: HELLO: track 0 sector 0: sector not found; the image is "
+         "unchanged\n"},
+        {"dir", "tarn-vz: dir takes one disk image\nusage:"},
+        {"get loop.dsk loop", "tarn-vz: get takes a disk image, a file name and the file to "
+                              "write\nusage:"},
+        {"put loop.dsk", "tarn-vz: put takes a disk image, a file and an optional name\nusage:"},
+        {"dir --data loop.dsk", "tarn-vz: unknown option --data\nusage:"},
+        {"put --force loop.dsk hello.vz", "tarn-vz: unknown option --force\nusage:"},
+    };
+    Bytes garbage = file_read("garbage.dsk");
+    for (const Case &c : cases) {
+        ToolRun run = tarn_vz(c.arguments);
+        EXPECT_EQ(run.status, 1) << c.arguments;
+        EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << c.arguments << " -> " << run.err;
+    }
+    EXPECT_FALSE(file_exists("got.txt"));
+    EXPECT_EQ(file_read("garbage.dsk"), garbage);
+}
+
+TEST_F(TarnVz, HelpNamesTheDiskCommands) {
+    ToolRun run = tarn_vz("--help");
+    for (const char *word :
+         {"tarn-vz dir IMAGE.DSK", "tarn-vz get IMAGE.DSK NAME OUT",
+          "tarn-vz put [--data] IMAGE.DSK FILE [NAME]", "tarn-vz format [--force] IMAGE.DSK"})
+        EXPECT_NE(run.out.find(word), std::string::npos) << word;
 }
 
 } // namespace
