@@ -4,7 +4,13 @@
    Built for the Z80 only. */
 #include "basic.h"
 
-const uint16_t dos_services[] = {(uint16_t)bas_error, (uint16_t)&err_text, (uint16_t)word_expr,
-                                 (uint16_t)expr,      (uint16_t)num_format, (uint16_t)&vtype,
-                                 (uint16_t)&sptr,     (uint16_t)&slen,      (uint16_t)var_ref,
-                                 (uint16_t)read_item};
+const void *const dos_services[] = {(const void *)bas_error,
+                                    &err_text,
+                                    (const void *)word_expr,
+                                    (const void *)expr,
+                                    (const void *)num_format,
+                                    &vtype,
+                                    &sptr,
+                                    &slen,
+                                    (const void *)var_ref,
+                                    (const void *)read_item};

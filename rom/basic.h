@@ -319,7 +319,7 @@ void auto_prompt(void); /* the next AUTO line number, before a line is typed */
 void bas_reset_state(void);
 void bas_error(uint8_t code);
 extern const char *err_text; /* a DOS error's message, in place of the code */
-extern const uint16_t dos_services[];
+extern const void *const dos_services[];
 uint8_t *read_item(uint8_t *v, uint8_t *p);
 void out_char(uint8_t c);
 void out_str(const char *s);

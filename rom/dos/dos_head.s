@@ -21,6 +21,8 @@ W_SLOT   = 7
 W_LATCH  = 11
 W_SECTOR = 17
 W_TRACK  = 18
+W_NEXTS  = 21
+W_NEXTT  = 22
 W_BUF    = 49
 W_SEC    = 51
 
@@ -313,6 +315,12 @@ read_sector:
         jr      nc, 2$
         inc     d
 2$:     djnz    1$
+        dec     hl              ; the link, for programs that follow chains
+        ld      a, (hl)
+        ld      W_NEXTS(iy), a
+        dec     hl
+        ld      a, (hl)
+        ld      W_NEXTT(iy), a
         call    rd_byte
         cp      e
         jr      nz, 3$

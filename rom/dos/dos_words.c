@@ -5,17 +5,23 @@
 #include "dos.h"
 
 /* BASIC's routines and variables, from the table at V_DOS_SERV. */
+typedef void (*ErrorFn)(uint8_t code);
+typedef uint16_t (*WordFn)(void);
+typedef void (*VoidFn)(void);
+typedef void (*FormatFn)(char *out);
+typedef uint8_t *(*VarRefFn)(uint8_t create);
+typedef uint8_t *(*ReadItemFn)(uint8_t *v, uint8_t *p);
 #define SERV(n) (((const uint16_t *)RAMW(V_DOS_SERV))[n])
-#define bas_error ((void (*)(uint8_t))SERV(0))
+#define bas_error ((ErrorFn)SERV(0))
 #define err_text (*(const char **)SERV(1))
-#define word_expr ((uint16_t(*)(void))SERV(2))
-#define expr ((void (*)(void))SERV(3))
-#define num_format ((void (*)(char *))SERV(4))
+#define word_expr ((WordFn)SERV(2))
+#define expr ((VoidFn)SERV(3))
+#define num_format ((FormatFn)SERV(4))
 #define vtype (*(uint8_t *)SERV(5))
 #define sptr (*(uint8_t **)SERV(6))
 #define slen (*(uint8_t *)SERV(7))
-#define var_ref ((uint8_t * (*)(uint8_t)) SERV(8))
-#define read_item ((uint8_t * (*)(uint8_t *, uint8_t *)) SERV(9))
+#define var_ref ((VarRefFn)SERV(8))
+#define read_item ((ReadItemFn)SERV(9))
 
 /* BASIC's error codes (ERR - 1) that the DOS raises. */
 #define E_SN 1

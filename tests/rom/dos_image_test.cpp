@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "media/disk.h"
+#include "media/vzdos_fs.h"
 #include "tests/rom/rom_rig.h"
 #include "tests/rom/vz_disk_reader.h"
 
@@ -26,15 +27,12 @@ constexpr uint16_t CODE = 0x8000, RESULT = 0x8100, DONE = 0x8101; // below the w
 // One sector as a format writes it; 'rewritten' puts the data part one
 // byte later, as a write after the format does.
 std::vector<uint8_t> sector_bytes(int track, int sector, const uint8_t *data, bool rewritten) {
-    std::vector<uint8_t> s(6, 0x80);
-    const uint8_t am[] = {0x00, 0xFE, 0xE7, 0x18, 0xC3};
-    s.insert(s.end(), am, am + 5);
+    std::vector<uint8_t> s = {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00, 0xFE, 0xE7, 0x18, 0xC3};
     s.push_back(static_cast<uint8_t>(track));
     s.push_back(static_cast<uint8_t>(sector));
     s.push_back(static_cast<uint8_t>(track + sector));
-    s.insert(s.end(), rewritten ? 6 : 5, 0x80);
-    const uint8_t dm[] = {0x00, 0xC3, 0x18, 0xE7, 0xFE};
-    s.insert(s.end(), dm, dm + 5);
+    for (int i = rewritten ? 6 : 5; i > 0; i--) s.push_back(0x80);
+    for (uint8_t b : {0x00, 0xC3, 0x18, 0xE7, 0xFE}) s.push_back(b);
     unsigned sum = 0;
     for (int i = 0; i < 128; i++) {
         s.push_back(data[i]);
@@ -304,6 +302,72 @@ TEST_F(DosImage, WordsTypedOnABlankDisk) {
     EXPECT_EQ(std::memcmp(prog.data(), rig.mem + 0x7AE9, end - 0x7AE9), 0);
     EXPECT_EQ(prog[126], 0);
     EXPECT_EQ(prog[127], 0);
+}
+
+TEST_F(DosImage, ReadsWhatTheCxxWriterPuts) {
+    VzdosImage img;
+    vzdos_format(img);
+    const std::string text = "FROM C++";
+    std::vector<uint8_t> prog = {0, 0, 10, 0, 0xB2, '"'};
+    prog.insert(prog.end(), text.begin(), text.end());
+    prog.insert(prog.end(), {'"', 0, 0, 0});
+    uint16_t next = static_cast<uint16_t>(0x7AE9 + prog.size() - 2);
+    prog[0] = next & 0xFF;
+    prog[1] = next >> 8;
+    const uint8_t code[] = {0x3E, 0x2A, 0x32, 0xFF, 0x71, 0xC9}; // '*' to the last cell
+    const char data[] = "1,TWO\r";
+    ASSERT_EQ(vzdos_put(img, 'T', "PROG", 0x7AE9, prog.data(), prog.size()).error, VZDOS_OK);
+    ASSERT_EQ(vzdos_put(img, 'B', "CODE", 0x8000, code, sizeof code).error, VZDOS_OK);
+    ASSERT_EQ(vzdos_put(img, 'D', "NUMS", 0, reinterpret_cast<const uint8_t *>(data), 6).error,
+              VZDOS_OK);
+    write_image(img.bytes);
+    boot();
+    rig.type("RUN\"PROG\"\n");
+    ASSERT_TRUE(wait_below("RUN", "FROM C++", 300)) << rig.screen();
+    rig.type("BRUN\"CODE\"\n");
+    ASSERT_TRUE(wait_below("BRUN", "READY", 300)) << rig.screen();
+    EXPECT_EQ(rig.mem[0x8000], 0x3E);
+    rig.type("CLS\n10 OPEN\"NUMS\",0:IN#\"NUMS\",A,B$:CLOSE\"NUMS\":PRINT A+1;B$\nRUN\n");
+    ASSERT_TRUE(wait_below("RUN", " 2 TWO", 300)) << rig.screen();
+    EXPECT_EQ(read_image(), img.bytes); // reading writes nothing
+}
+
+TEST_F(DosImage, TheCxxReaderReadsWhatTheDosWrites) {
+    boot();
+    rig.type("INIT\n");
+    ASSERT_TRUE(rig.wait_for("(Y/N)", 100)) << rig.screen();
+    rig.type("Y");
+    ASSERT_TRUE(wait_below("(Y/N)", "READY", 3000)) << rig.screen();
+    rig.type("10 A=1\n");
+    for (const char *line : {"SAVE\"ONE\"", "BSAVE\"MEM\",8000,80FF", "ERA\"ONE\"",
+                             "OPEN\"D\",1:PR#\"D\",\"X\";7:CLOSE\"D\""}) {
+        rig.type("CLS\n");
+        rig.type(std::string(line) + "\n");
+        ASSERT_TRUE(wait_below(line, "READY", 600)) << rig.screen();
+        ASSERT_LT(rig.find_row("ERROR"), 0) << rig.screen();
+    }
+    VzdosImage img;
+    std::string message;
+    ASSERT_TRUE(vzdos_image_load(image.c_str(), img, message)) << message;
+    std::vector<VzdosEntry> entries;
+    ASSERT_EQ(vzdos_list(img, entries).error, VZDOS_OK);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].type, 'D'); // in ONE's freed slot
+    EXPECT_EQ(vzdos_entry_name(entries[0]), "D");
+    EXPECT_EQ(entries[1].type, 'B');
+    EXPECT_EQ(vzdos_entry_name(entries[1]), "MEM");
+    EXPECT_EQ(entries[1].start, 0x8000);
+    EXPECT_EQ(entries[1].end, 0x8100);
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(vzdos_file_read(img, entries[1], bytes).error, VZDOS_OK);
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), rig.mem + 0x8000));
+    ASSERT_EQ(vzdos_file_read(img, entries[0], bytes).error, VZDOS_OK);
+    const std::string want = "X, 7 \r";
+    ASSERT_GE(bytes.size(), want.size());
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + static_cast<long>(want.size())), want);
+    VzdosMap map;
+    ASSERT_EQ(vzdos_map_read(img, map).error, VZDOS_OK);
+    EXPECT_EQ(vzdos_map_free_count(map), 624 - 4); // MEM's 3 sectors and D's one
 }
 
 } // namespace
