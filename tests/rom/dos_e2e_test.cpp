@@ -37,9 +37,9 @@ TEST(DosE2e, AProgramFormatsSavesAndReadsBackEveryKindOfFile) {
                                      "20 OPEN\"DATA\",1:PR#\"DATA\",12.5,\"AB\":CLOSE\"DATA\"\n"
                                      "30 OPEN\"DATA\",0:IN#\"DATA\",A,B$:CLOSE\"DATA\":PRINT A;B$\n"
                                      "40 BSAVE\"SCR\",7000,71FF:REN\"SCR\",\"PIC\":ERA\"PROG\"\n"
-                                     "50 DIR:STATUS:PRINT \"DONE\"\n"
+                                     "50 DIR:STATUS:PRINT \"ALL\";\" OK\"\n"
                                      "RUN\n",
-                                     "DONE");
+                                     "ALL OK");
     EXPECT_NE(screen.find(" 12.5 AB"), std::string::npos) << screen;
     EXPECT_NE(screen.find("D:DATA"), std::string::npos) << screen;
     EXPECT_NE(screen.find("B:PIC"), std::string::npos) << screen;

@@ -307,10 +307,9 @@ TEST_F(DosImage, WordsTypedOnABlankDisk) {
 TEST_F(DosImage, ReadsWhatTheCxxWriterPuts) {
     VzdosImage img;
     vzdos_format(img);
-    const std::string text = "FROM C++";
-    std::vector<uint8_t> prog = {0, 0, 10, 0, 0xB2, '"'};
-    prog.insert(prog.end(), text.begin(), text.end());
-    prog.insert(prog.end(), {'"', 0, 0, 0});
+    const std::string p =
+        std::string("\0\0\x0A\0\xB2\"", 6) + "FROM C++" + std::string("\"\0\0\0", 4);
+    std::vector<uint8_t> prog(p.begin(), p.end());
     uint16_t next = static_cast<uint16_t>(0x7AE9 + prog.size() - 2);
     prog[0] = next & 0xFF;
     prog[1] = next >> 8;
