@@ -1,11 +1,13 @@
 // The free DOS ROM in the real tarn binary, headless, on a blank image: a
 // program formats it and uses every kind of file; the image is then read
 // here, independently of the DOS.
+#include "media/vzdos_fs.h"
 #include "tests/e2e/e2e_session.h"
 #include "tests/rom/vz_disk_reader.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -17,10 +19,14 @@ std::vector<uint8_t> file_bytes(const std::string &path) {
     return {std::istreambuf_iterator<char>(f), {}};
 }
 
-std::string run_program(E2eSession &s, const std::string &program, const std::string &until) {
+// Runs tarn headless on disk.dsk (blank, or the bytes given) until the
+// text shows; the screen at the end.
+std::string run_program(E2eSession &s, const std::string &program, const std::string &until,
+                        const std::vector<uint8_t> &disk = {}) {
     E2eOptions o;
     o.files = {{"vzrom.v20", e2e_read_file(TARN_ROM_IMAGE)},
                {"vzdos.rom", e2e_read_file(TARN_DOS_IMAGE)}};
+    if (!disk.empty()) o.files.push_back({"disk.dsk", disk});
     o.args = {"--headless", "-d",       "disk.dsk", "--type",        program,     "--until-text",
               until,        "--frames", "20000",    "--screen-text", "screen.txt"};
     o.wait_for_window = false;
@@ -79,6 +85,49 @@ TEST(DosE2e, AProgramFormatsSavesAndReadsBackEveryKindOfFile) {
     for (int i = 2; i < 128; i++) ASSERT_EQ(map[i], 0) << "map byte " << i;
     auto picture = vz_image_file(img, 1, n + 1);
     ASSERT_EQ(picture.size(), 5u * 126);
+    // and as the C++ file system reads it
+    VzdosImage v{img};
+    std::vector<VzdosEntry> entries;
+    ASSERT_EQ(vzdos_list(v, entries).error, VZDOS_OK);
+    ASSERT_EQ(entries.size(), 2u);
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(vzdos_file_read(v, entries[1], bytes).error, VZDOS_OK);
+    EXPECT_EQ(bytes.size(), 512u);
+}
+
+TEST(DosE2e, ADiskFullLeavesTheImageAsItWas) {
+    E2eSession s;
+    VzdosImage v;
+    vzdos_format(v);
+    std::string screen =
+        run_program(s, "BSAVE\"A\",0000,EFFF:BSAVE\"B\",0000,EFFF\n", "?DISK FULL ERROR", v.bytes);
+    auto img = file_bytes(s.directory() + "/disk.dsk");
+    VzdosImage after{img};
+    std::vector<VzdosEntry> entries;
+    ASSERT_EQ(vzdos_list(after, entries).error, VZDOS_OK) << screen;
+    ASSERT_EQ(entries.size(), 1u) << screen;
+    EXPECT_EQ(vzdos_entry_name(entries[0]), "A");
+    VzdosMap map;
+    ASSERT_EQ(vzdos_map_read(after, map).error, VZDOS_OK);
+    EXPECT_EQ(vzdos_map_free_count(map), 624 - 488); // 61,440 bytes in 488 sectors
+}
+
+TEST(DosE2e, ABadChecksumIsADiskError) {
+    E2eSession s;
+    VzdosImage v;
+    vzdos_format(v);
+    const uint8_t prog[] = {0xF1, 0x7A, 10, 0, 0x80, 0, 0, 0}; // 10 END
+    ASSERT_EQ(vzdos_put(v, 'T', "PROG", 0x7AE9, prog, sizeof prog).error, VZDOS_OK);
+    VzdosEntry e;
+    ASSERT_EQ(vzdos_find(v, "PROG", e).error, VZDOS_OK);
+    // a data byte of the program's sector changed, its sum not
+    const uint8_t mark[] = {0xC3, 0x18, 0xE7, 0xFE};
+    auto at = std::search(v.bytes.begin() + e.track * VZ_TRACK_BYTES, v.bytes.end(),
+                          std::begin(mark), std::end(mark));
+    ASSERT_NE(at, v.bytes.end());
+    at[4 + 2] ^= 0x40;
+    std::string screen = run_program(s, "LOAD\"PROG\"\n", "?DISK I/O ERROR", v.bytes);
+    EXPECT_NE(screen.find("?DISK I/O ERROR"), std::string::npos) << screen;
 }
 
 } // namespace
