@@ -205,7 +205,7 @@ static void bsave(void) {
     start = hex_arg();
     expect(',');
     end = hex_arg();
-    if (end < start) basic_fail(E_FC, 0);
+    if (end < start || end == 0xFFFF) basic_fail(E_FC, 0); /* the entry's end is 16 bits */
     file_save('B', start, end + 1);
 }
 

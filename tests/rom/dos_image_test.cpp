@@ -331,6 +331,43 @@ TEST_F(DosImage, ReadsWhatTheCxxWriterPuts) {
     EXPECT_EQ(read_image(), img.bytes); // reading writes nothing
 }
 
+TEST_F(DosImage, AProgramReadsAndWritesSectorsThroughTheJumpTable) {
+    VzdosImage img;
+    vzdos_format(img);
+    uint8_t data[128];
+    for (int i = 0; i < 128; i++) data[i] = static_cast<uint8_t>(255 - i);
+    ASSERT_EQ(vzdos_sector_write(img, 3, 7, data).error, VZDOS_OK);
+    write_image(img.bytes);
+    boot();
+    // as machine code called by USR finds IY: read track 3 sector 7, then
+    // write the buffer to track 4 sector 2, the results at 0x8100-0x8101
+    const uint8_t code[] = {0xF3, 0xFD, 0x36, 0x12, 0x03, 0xFD, 0x36, 0x11, 0x07, 0xCD, 0x35,
+                            0x40, 0x32, 0x00, 0x81, 0xFD, 0x36, 0x12, 0x04, 0xFD, 0x36, 0x11,
+                            0x02, 0xCD, 0x32, 0x40, 0x32, 0x01, 0x81, 0xFB, 0xC9};
+    std::memcpy(rig.mem + 0x8000, code, sizeof code);
+    rig.mem[0x8100] = rig.mem[0x8101] = 0xEE;
+    rig.type("POKE 30862,0:POKE 30863,128:A=USR(0):PRINT \"BA\";\"CK\"\n");
+    ASSERT_TRUE(wait_below("USR", "BACK", 600)) << rig.screen();
+    EXPECT_EQ(rig.mem[0x8100], 0);
+    EXPECT_EQ(rig.mem[0x8101], 0);
+    EXPECT_EQ(std::memcmp(rig.mem + buffer(), data, 128), 0);
+    VzdosImage after;
+    std::string message;
+    ASSERT_TRUE(vzdos_image_load(image.c_str(), after, message)) << message;
+    uint8_t back[128];
+    ASSERT_EQ(vzdos_sector_read(after, 4, 2, back).error, VZDOS_OK);
+    EXPECT_EQ(std::memcmp(back, data, 128), 0);
+}
+
+TEST_F(DosImage, ADosErrorIsTrappedWithItsNumber) {
+    VzdosImage img;
+    vzdos_format(img);
+    write_image(img.bytes);
+    boot();
+    rig.type("10 ON ERROR GOTO 30\n20 LOAD\"NONE\"\n30 PRINT \"E\";ERR\nRUN\n");
+    ASSERT_TRUE(wait_below("RUN", "E 51", 300)) << rig.screen();
+}
+
 TEST_F(DosImage, TheCxxReaderReadsWhatTheDosWrites) {
     boot();
     rig.type("INIT\n");
