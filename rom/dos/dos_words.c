@@ -440,8 +440,16 @@ static uint8_t word_at(void) {
    not (tp unchanged), 1 when done, 2 to run the program loaded, 3 when a
    program was loaded. */
 uint8_t dos_statement(uint8_t **tpp) {
-    uint8_t *start = *tpp, w, r = 1;
+    uint8_t *start = *tpp, w, r = 1, c = *start;
     uint16_t n;
+    const char *f = "BCDEILOPRS";
+    /* most statements are BASIC's: out at once, since BASIC asks for each */
+    if (c >= 0x80) {
+        if (c != T_RUN && c != T_LOAD && c != T_SAVE && c != T_OPEN && c != T_CLOSE) return 0;
+    } else {
+        while (*f && *f != c) f++;
+        if (!*f) return 0;
+    }
     W->tpp = tpp;
     W->buf = W->sec;
     w = word_at();
