@@ -258,7 +258,11 @@ static void open_file(void) {
     expect(',');
     mode = (uint8_t)word_expr();
     if (mode > 1) basic_fail(E_FC, 0);
-    if (file_named(W->name)) return; /* open already */
+    f = file_named(W->name);
+    if (f) { /* open already: closed first */
+        if (f->mode == 2) file_sector(f, 1);
+        f->mode = 0;
+    }
     f = W->file[0].mode ? &W->file[1] : &W->file[0];
     if (f->mode) basic_fail(E_FC, 0); /* two are open */
     e = dir_find('D');
@@ -269,7 +273,10 @@ static void open_file(void) {
         file_sector(f, 0);
     } else {
         /* a new file takes the place of an old one of the name */
-        if (e) file_erase();
+        if (e)
+            file_erase();
+        else if (dir_find(0))
+            dos_fail(ERR_EXISTS); /* a program or binary of the name */
         if (!dir_free()) dos_fail(ERR_DISK_FULL);
         map_load();
         if (!map_take(&t, &s)) dos_fail(ERR_DISK_FULL);

@@ -368,6 +368,28 @@ TEST_F(DosImage, ADosErrorIsTrappedWithItsNumber) {
     ASSERT_TRUE(wait_below("RUN", "E 51", 300)) << rig.screen();
 }
 
+TEST_F(DosImage, ADataFileWrittenAgainIsReplaced) {
+    VzdosImage img;
+    vzdos_format(img);
+    write_image(img.bytes);
+    boot();
+    rig.type("10 SAVE\"P\"\n20 OPEN\"F\",1:PR#\"F\",1:CLOSE\"F\":OPEN\"F\",1:PR#\"F\",2\n"
+             "30 OPEN\"F\",0:IN#\"F\",A:PRINT \"A\";A:ON ERROR GOTO 50\n40 OPEN\"P\",1\n"
+             "50 PRINT \"E\";ERR\nRUN\n");
+    ASSERT_TRUE(wait_below("RUN", "E 53", 600)) << rig.screen();
+    EXPECT_TRUE(wait_below("RUN", "A 2", 0)) << rig.screen();
+    VzdosImage after;
+    std::string message;
+    ASSERT_TRUE(vzdos_image_load(image.c_str(), after, message)) << message;
+    std::vector<VzdosEntry> entries;
+    ASSERT_EQ(vzdos_list(after, entries).error, VZDOS_OK);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].type, 'D');
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(vzdos_file_read(after, entries[1], bytes).error, VZDOS_OK);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), std::string(" 2 \r"));
+}
+
 TEST_F(DosImage, TheCxxReaderReadsWhatTheDosWrites) {
     boot();
     rig.type("INIT\n");
