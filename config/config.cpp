@@ -53,6 +53,9 @@ constexpr ByteKeyword byte_keywords[] = {
     {"CASSETTE_AUDIO_OFF", &MachineConfig::cassette_audio, 0},
     {"DISK_AUDIO_ON", &MachineConfig::disk_audio, 1},
     {"DISK_AUDIO_OFF", &MachineConfig::disk_audio, 0},
+    {"JOYSTICKS_DISABLED", &MachineConfig::joystick_mode, 0},
+    {"JOYSTICKS_ENABLED", &MachineConfig::joystick_mode, 1},
+    {"CURSOR_KEYS", &MachineConfig::joystick_mode, 2},
 };
 
 void set_name(char (&field)[CONFIG_FILE_NAME_SIZE], const char *name) {
@@ -75,7 +78,7 @@ void defaults_set(MachineConfig &record) {
     record.disk_audio = 1;
     set_name(record.rom_file, "vzrom.v20");
     set_name(record.dos_rom_file, "vzdos.rom");
-    record.reserved = 0;
+    record.joystick_mode = 0;
 }
 
 // Where each field lies in the file, for a file too short to hold them all.
@@ -103,7 +106,7 @@ constexpr FieldSpan field_spans[] = {
     CONFIG_FIELD_SPAN(disk_audio),
     CONFIG_FIELD_SPAN(rom_file),
     CONFIG_FIELD_SPAN(dos_rom_file),
-    CONFIG_FIELD_SPAN(reserved),
+    CONFIG_FIELD_SPAN(joystick_mode),
 };
 
 #undef CONFIG_FIELD_SPAN
@@ -135,7 +138,8 @@ void record_read(FILE *file) {
                             span.size);
         config = record;
         std::fprintf(stderr,
-                     "%s: only %zu of %zu bytes; the missing settings take their defaults\n",
+                     "%s: only %zu of %zu bytes; the missing settings take their defaults "
+                     "(SAVE CONFIG in the menu writes the whole record)\n",
                      CONFIG_FILE, got, sizeof bytes);
     }
     // A hand-edited name may fill its field; every reader relies on the NUL.

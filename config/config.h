@@ -22,7 +22,7 @@ struct MachineConfig {
     uint8_t disk_audio;
     char rom_file[CONFIG_FILE_NAME_SIZE];
     char dos_rom_file[CONFIG_FILE_NAME_SIZE];
-    uint8_t reserved;
+    uint8_t joystick_mode;    // 0 off, 1 game controllers, 2 cursor keys; others read as 0
 };
 
 static_assert(sizeof(MachineConfig) == 1068);
@@ -32,7 +32,7 @@ static_assert(offsetof(MachineConfig, frame_rate_normal) == 40);
 static_assert(offsetof(MachineConfig, disk_audio) == 42);
 static_assert(offsetof(MachineConfig, rom_file) == 43);
 static_assert(offsetof(MachineConfig, dos_rom_file) == 555);
-static_assert(offsetof(MachineConfig, reserved) == 1067);
+static_assert(offsetof(MachineConfig, joystick_mode) == 1067);
 
 extern MachineConfig config;
 

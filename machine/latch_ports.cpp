@@ -2,6 +2,7 @@
 #include "machine/latch_ports.h"
 
 #include "config/config.h"
+#include "joystick/joystick_ports.h"
 #include "machine/memory.h"
 #include "machine/reset.h"
 #include "machine/scanline_clock.h"
@@ -13,6 +14,7 @@
 #include "video/renderer.h"
 
 uint8_t output_latch;
+PortWatchFn port_watch;
 
 namespace {
 
@@ -23,7 +25,27 @@ constexpr uint8_t FIELD_SYNC_BIT = 0x80;
 constexpr uint8_t CASSETTE_IN_BIT = 0x40;
 constexpr uint8_t CASSETTE_IN_THRESHOLD = 0xB5;
 
+// The port read as usual, then shown to the watch (which is off meanwhile, so
+// that the plain read below does not report itself).
+uint8_t port_in_watched(uint8_t port) {
+    const PortWatchFn watch = port_watch;
+    port_watch = nullptr;
+    const uint8_t value = port_in(port);
+    port_watch = watch;
+    watch(port, value, PORT_ACCESS_IN);
+    return value;
+}
+
 } // namespace
+
+uint8_t keyboard_area_peek(uint16_t address) {
+    uint8_t value = 0xFF;
+    for (int row = 0; row < 8; row++)
+        if (!(address & (1u << row))) value &= key_matrix.rows[row];
+    if (clock_scanline_now() > video_timing.last_display_line) value &= ~FIELD_SYNC_BIT;
+    if (cassette_level > CASSETTE_IN_THRESHOLD) value &= ~CASSETTE_IN_BIT;
+    return value;
+}
 
 uint8_t keyboard_area_read(uint16_t address) {
     uint8_t value = keyboard_read(address);
@@ -36,11 +58,7 @@ void latch_write(uint8_t value) {
     uint8_t changed = output_latch ^ value;
     if (changed & (LATCH_GRAPHICS | LATCH_CSS)) clock_lines_catch_up();
     if (changed & (LATCH_SPEAKER_A | LATCH_SPEAKER_B)) {
-        uint8_t level = speaker_level_table[((value >> 4) & 2) | (value & 1)];
-        if (level != speaker_level) {
-            clock_samples_catch_up();
-            speaker_level = level;
-        }
+        clock_speaker_set(speaker_level_table[((value >> 4) & 2) | (value & 1)]);
     }
     // The recorder writes a high shape while either cassette output bit is
     // set and a low one when both are clear, so the shapes follow the signal
@@ -60,13 +78,18 @@ void latch_write(uint8_t value) {
 }
 
 uint8_t port_in(uint8_t port) {
+    if (port_watch) return port_in_watched(port);
     if (port < 0x10) return printer_port_in(port);
     if (port < 0x20) return disk_port_in(port - 0x10);
-    if (port < 0x30) return config.ports_20_enabled == 1 ? 0x80 : 0xFF;
+    if (port < 0x30) {
+        if (joystick_mode() != JOYSTICK_MODE_DISABLED) return joystick_port_read(port);
+        return config.ports_20_enabled == 1 ? 0x80 : 0xFF;
+    }
     return 0xFF;
 }
 
 void port_out(uint8_t port, uint8_t value) {
+    if (port_watch) port_watch(port, value, PORT_ACCESS_OUT);
     if (port == 0x20 && config.extended_gfx == 1) {
         clock_lines_catch_up();
         ext_gfx_register = value;

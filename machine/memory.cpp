@@ -14,6 +14,26 @@ ExtVideoRam ext_video_ram;
 BankStore bank_store;
 uint8_t ext_gfx_register;
 int current_bank = 1;
+MemoryWatchFn memory_watch;
+
+namespace {
+
+// The bounds of the fast paths, in memory rather than as constants so that a
+// watch can send every access down the slow paths at no cost to the fast
+// ones: reads in [start, start + length) and writes below the write start
+// take the slow paths.
+uint16_t read_special_start = 0x6800;
+uint32_t read_special_length = 0x1000;
+int32_t write_fast_start = 0x7800;
+
+} // namespace
+
+void memory_watch_set(MemoryWatchFn watch) {
+    memory_watch = watch;
+    read_special_start = watch ? 0x0000 : 0x6800;
+    read_special_length = watch ? 0x10000 : 0x1000;
+    write_fast_start = watch ? 0x10000 : 0x7800;
+}
 
 namespace {
 
@@ -36,15 +56,23 @@ inline void store_if_fitted(uint16_t address, uint8_t value) {
 
 // Everything but plain ROM and RAM reads: kept out of line so that the
 // common case stays small enough to inline into the processor.
-[[gnu::noinline]] uint8_t mem_read_special(uint16_t address) {
+uint8_t mem_read_mapped(uint16_t address) {
     // Nothing fitted above the top answers 0x7F, whatever the area beneath.
     if (address > config.memory_top) return 0x7F;
+    if (address < LATCH_AREA_START || address >= VIDEO_END) return main_memory.bytes[address];
     if (address < VIDEO_START) return keyboard_area_read(address);
     if (config.extended_gfx > 0) return ext_video_cell(address);
     return main_memory.bytes[address];
 }
 
+[[gnu::noinline]] uint8_t mem_read_special(uint16_t address) {
+    const uint8_t value = mem_read_mapped(address);
+    if (memory_watch) memory_watch(address, value, MEMORY_ACCESS_READ);
+    return value;
+}
+
 [[gnu::noinline]] void mem_write_special(uint16_t address, uint8_t value) {
+    if (memory_watch) memory_watch(address, value, MEMORY_ACCESS_WRITE);
     if (address == GERMAN_MODE_ADDRESS && config.extended_gfx == 2) {
         // The German board snoops the BASIC latch copy: bit 3 switches to
         // mode 7, and only a reset takes it back.
@@ -79,7 +107,7 @@ inline void store_if_fitted(uint16_t address, uint8_t value) {
 } // namespace
 
 uint8_t mem_read(uint16_t address) {
-    if (static_cast<uint16_t>(address - LATCH_AREA_START) < VIDEO_END - LATCH_AREA_START ||
+    if (uint32_t(static_cast<uint16_t>(address - read_special_start)) < read_special_length ||
         address > config.memory_top)
         return mem_read_special(address);
     return main_memory.bytes[address];
@@ -87,11 +115,20 @@ uint8_t mem_read(uint16_t address) {
 
 void mem_write(uint16_t address, uint8_t value) {
     // Plain RAM: above video memory, below the top, not the German register.
-    if (address >= VIDEO_END && address <= config.memory_top && address != GERMAN_MODE_ADDRESS) {
+    if (address >= write_fast_start && address <= config.memory_top &&
+        address != GERMAN_MODE_ADDRESS) {
         main_memory.bytes[address] = value;
         return;
     }
     mem_write_special(address, value);
+}
+
+uint8_t mem_peek(uint16_t address) {
+    if (address > config.memory_top) return 0x7F;
+    if (address >= LATCH_AREA_START && address < VIDEO_START) return keyboard_area_peek(address);
+    if (address >= VIDEO_START && address < VIDEO_END && config.extended_gfx > 0)
+        return ext_video_cell(address);
+    return main_memory.bytes[address];
 }
 
 void memory_bank_select(uint8_t value) {

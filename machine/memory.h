@@ -27,4 +27,17 @@ extern int current_bank;
 
 uint8_t mem_read(uint16_t address);
 void mem_write(uint16_t address, uint8_t value);
+
+// What mem_read would give, without its side effects (no keyboard read is
+// counted): for the monitor's eyes.
+uint8_t mem_peek(uint16_t address);
+
+// The monitor's watch on the processor's memory accesses: called for every
+// mem_read and mem_write while set, after a read and before a write. Null
+// when nothing is watched, so that plain accesses stay fast. Set it with
+// memory_watch_set, which also moves the fast paths out of the way.
+enum MemoryAccess : uint8_t { MEMORY_ACCESS_READ = 1, MEMORY_ACCESS_WRITE = 2 };
+using MemoryWatchFn = void (*)(uint16_t address, uint8_t value, MemoryAccess access);
+extern MemoryWatchFn memory_watch;
+void memory_watch_set(MemoryWatchFn watch);
 void memory_bank_select(uint8_t value);

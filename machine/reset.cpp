@@ -10,6 +10,7 @@
 #include "shell/shell_state.h"
 
 CpuState cpu;
+uint64_t machine_cycles_done;
 
 namespace {
 
@@ -44,6 +45,7 @@ void machine_reset() {
     ext_gfx_register = 8;
     // The processor reset loads the budget from cycles_per_frame set above.
     cpu_reset(&cpu);
+    machine_cycles_done = 0;
     system_roms_load();
     emulator_running = 1;
     redraw_countdown = 2;

@@ -1,15 +1,17 @@
 // Turns the processor's cycle count into scanlines, the frame interrupt,
-// speaker samples and cassette input.
+// the timing of the speaker's changes and cassette input.
 //
 // The hook works lazily. Most calls only check that the counter has not
 // reached the next event and return; a full call, which brings everything up to date, comes when
 // the frame interrupt falls due, when the frame run ends, after a reload of
-// the counter and on every call while a cassette runs. In between, lines and
-// samples are made in batches, just before anything they depend on changes
+// the counter and on every call while a cassette runs. In between, lines are
+// made in batches, just before anything they depend on changes
 // (the latch, video memory, the graphics register) or anything that reads
 // them looks (the field-sync bit): each batch covers what fell due up to the
 // end of the previous instruction, with the state that instruction left, so
-// the result is the same as working on every call.
+// the result is the same as working on every call. The speaker needs no
+// batches: each change of its level is handed to the sound at its own cycle,
+// and the frame run's samples are made when it ends.
 #include "machine/scanline_clock.h"
 
 #include <algorithm>
@@ -18,7 +20,7 @@
 #include "config/config.h"
 #include "media/cassette.h"
 #include "shell/shell_state.h"
-#include "shell/sound_ring.h"
+#include "sound/sound_output.h"
 #include "video/renderer.h"
 #include "z80/cpu.h"
 
@@ -44,6 +46,9 @@ int32_t hook_previous_countdown;
 // then exact, so a write made meanwhile (the push of an accepted interrupt)
 // must not catch up on cycles that the call has already counted.
 bool hook_in_full_call;
+// Where the instruction of the full call now running began, in the sound's
+// cycles.
+int hook_full_call_sound_time;
 
 // Draws the lines that fall due within the given gathered cycles.
 [[gnu::noinline]] void scanlines_advance(CpuState *cpu, int gathered) {
@@ -68,14 +73,6 @@ bool hook_in_full_call;
     } while (gathered > CYCLES_PER_SCANLINE);
 }
 
-// One sample for every 163 cycles while more than 163 have gathered.
-void samples_append(int gathered) {
-    const int count = (gathered - 1) / CYCLES_PER_SAMPLE;
-    sound_ring_append_repeated(speaker_level, count);
-    sample_cycles -= count * CYCLES_PER_SAMPLE;
-    frame_sample_count += count;
-}
-
 // Cycles gathered up to the end of the previous instruction, on top of an
 // accumulator that counts from the last full call.
 int gathered_before_this_instruction(int accumulator) {
@@ -92,10 +89,10 @@ int lines_until_interrupt() {
 
 // Everything since the last full call, then where the next one falls.
 [[gnu::noinline]] void hook_catch_up(CpuState *cpu, int countdown) {
-    // The samples due before this instruction first, with the level of their
-    // time: the interrupt this call may accept can push into the latch.
-    const int gathered_samples = gathered_before_this_instruction(sample_cycles);
-    if (gathered_samples > CYCLES_PER_SAMPLE) samples_append(gathered_samples);
+    // A level change made during this call (the push of an accepted
+    // interrupt into the latch, the cassette audio) takes effect where this
+    // instruction began, as one made by the instruction itself does.
+    hook_full_call_sound_time = gathered_before_this_instruction(sample_cycles);
     int last = hook_last_countdown;
     // A higher counter than last time means the frame run reloaded it.
     if (countdown > last) last += cpu->cycles_per_frame;
@@ -106,11 +103,19 @@ int lines_until_interrupt() {
     if (line_cycles > CYCLES_PER_SCANLINE) scanlines_advance(cpu, line_cycles);
     hook_in_full_call = false;
     const bool cassette_running = cassette_playing | cassette_recording;
-    if (cassette_running && config.cassette_audio) speaker_level = cassette_level > 128 ? 255 : 0;
-    if (sample_cycles > CYCLES_PER_SAMPLE) samples_append(sample_cycles);
+    if (cassette_running && config.cassette_audio) {
+        const uint8_t level = cassette_level > 128 ? 255 : 0;
+        if (level != speaker_level) sound_speaker_change(hook_full_call_sound_time, level);
+        speaker_level = level;
+    }
     if (cassette_playing) cassette_tick(elapsed);
     hook_last_countdown = countdown;
     hook_previous_countdown = countdown;
+    // The frame run ends with this instruction: its sound is made.
+    if (countdown < 0) {
+        frame_sample_count = sound_frame_make(sample_cycles, cpu->cycles_per_frame);
+        sample_cycles = 0;
+    }
     // The first line event comes once more than 228 cycles have gathered.
     int64_t limit = int64_t(CYCLES_PER_SCANLINE + 1 - line_cycles) +
                     int64_t(lines_until_interrupt() - 1) * CYCLES_PER_SCANLINE;
@@ -147,10 +152,12 @@ int clock_scanline_now() {
     return lines > 0 ? (scanline + due) % lines : scanline + due;
 }
 
-void clock_samples_catch_up() {
-    if (hook_in_full_call) return;
-    int gathered = gathered_before_this_instruction(sample_cycles);
-    if (gathered > CYCLES_PER_SAMPLE) samples_append(gathered);
+void clock_speaker_set(uint8_t level) {
+    if (level == speaker_level) return;
+    const int time = hook_in_full_call ? hook_full_call_sound_time
+                                       : gathered_before_this_instruction(sample_cycles);
+    sound_speaker_change(time, level);
+    speaker_level = level;
 }
 
 void clock_resync() {

@@ -1,13 +1,12 @@
 // The machine's clock: after every instruction the budget hook turns elapsed
-// processor cycles into scanlines (with the frame interrupt), speaker samples
-// and cassette input.
+// processor cycles into scanlines (with the frame interrupt), the speaker's
+// timing and cassette input.
 #pragma once
 #include <cstdint>
 
 struct CpuState;
 
 constexpr int CYCLES_PER_SCANLINE = 228;
-constexpr int CYCLES_PER_SAMPLE = 163;
 
 struct VideoTiming {
     int32_t blank_lines;
@@ -30,6 +29,8 @@ extern uint8_t speaker_level;
 // the processor.
 extern int hook_last_countdown;
 extern int line_cycles;
+// Cycles since the start of the current frame run's sound (the frame run's
+// last call makes its samples and starts it afresh).
 extern int sample_cycles;
 
 // Makes the next hook call a full one; call it after changing the
@@ -37,12 +38,13 @@ extern int sample_cycles;
 // the cassette.
 void clock_resync();
 
-// Lines and samples are made in batches. Call clock_lines_catch_up before
-// changing anything the picture shows or reading scanline, and
-// clock_samples_catch_up before changing speaker_level, while the processor
-// runs: each makes what fell due up to the end of the previous instruction.
+// Lines are made in batches. Call clock_lines_catch_up before changing
+// anything the picture shows or reading scanline while the processor runs:
+// it makes what fell due up to the end of the previous instruction.
 void clock_lines_catch_up();
-void clock_samples_catch_up();
+// Sets speaker_level while the processor runs; the sound hears the change
+// at the end of the previous instruction.
+void clock_speaker_set(uint8_t level);
 // The scanline as of the end of the previous instruction, without drawing.
 int clock_scanline_now();
 

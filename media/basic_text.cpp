@@ -94,6 +94,7 @@ bool decode_line(const char *s, size_t n, std::vector<Unit> &units, char *reason
             i += 3;
             continue;
         }
+        if (c == '\t') c = ' '; // as the typist types it
         if (c < 0x20 || c > 0x7E) {
             set_reason(reason, "character 0x%02X cannot be typed (write the byte as {%02X})", c, c);
             return false;
@@ -465,29 +466,45 @@ void basic_text_list(const uint8_t *program, size_t size, uint16_t load_address,
     if (listing.lines == 0) set_problem(listing, "the program has no lines");
 }
 
-int basic_text_load_file(const char *path) {
-    std::vector<uint8_t> text;
-    switch (media_file_read_all(path, BASIC_TEXT_FILE_MAX, text)) {
-    case MEDIA_FILE_READ_OK: break;
-    case MEDIA_FILE_READ_UNOPENABLE: std::fprintf(stderr, "%s: cannot be opened\n", path); return 1;
-    case MEDIA_FILE_READ_TOO_LARGE:
-        std::fprintf(stderr, "%s: larger than %zu bytes, too large for a BASIC listing\n", path,
-                     BASIC_TEXT_FILE_MAX);
-        return 1;
-    case MEDIA_FILE_READ_FAILED: std::fprintf(stderr, "%s: cannot be read\n", path); return 1;
+std::vector<long> basic_text_long_lines(const char *text, size_t size, int max_line_chars) {
+    std::vector<long> numbers;
+    std::vector<Unit> units;
+    char reason[sizeof BasicTextError::reason];
+    size_t at = size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+    while (at < size) {
+        size_t end = at;
+        while (end < size && text[end] != '\n' && text[end] != '\r') end++;
+        if (decode_line(text + at, end - at, units, reason) &&
+            units.size() > static_cast<size_t>(max_line_chars)) {
+            size_t i = 0;
+            while (i < units.size() && !units[i].escaped && units[i].byte == ' ') i++;
+            long number = 0;
+            while (i < units.size() && !units[i].escaped && is_digit(units[i].byte) &&
+                   number <= BASIC_TEXT_LINE_NUMBER_MAX)
+                number = number * 10 + (units[i++].byte - '0');
+            numbers.push_back(number);
+        }
+        at = end + 1;
+        if (end < size && text[end] == '\r' && at < size && text[at] == '\n') at++;
     }
-    if (!text.empty() && std::memchr(text.data(), 0, text.size()) != nullptr) {
-        std::fprintf(stderr, "%s: not a BASIC listing (it holds zero bytes)\n", path);
+    return numbers;
+}
+
+int basic_text_prepare(const char *name, const uint8_t *text, size_t size,
+                       std::vector<uint8_t> &program) {
+    if (size > 0 && std::memchr(text, 0, size) != nullptr) {
+        std::fprintf(stderr, "tarn: %s: not a BASIC listing (it holds zero bytes)\n", name);
         return 1;
     }
-    std::vector<uint8_t> program;
     BasicTextError error;
-    if (!basic_text_tokenize(reinterpret_cast<const char *>(text.data()), text.size(),
-                             BASIC_TEXT_LOAD_ADDRESS, BASIC_TEXT_TYPED_LINE_MAX, program, error)) {
+    const char *chars = reinterpret_cast<const char *>(text);
+    // The machine stores longer lines than its editor takes (tarn-vz list
+    // writes them), so they are loaded, with a word about them.
+    if (!basic_text_tokenize(chars, size, BASIC_TEXT_LOAD_ADDRESS, 0, program, error)) {
         if (error.file_line > 0)
-            std::fprintf(stderr, "%s: line %d: %s\n", path, error.file_line, error.reason);
+            std::fprintf(stderr, "tarn: %s: line %d: %s\n", name, error.file_line, error.reason);
         else
-            std::fprintf(stderr, "%s: %s\n", path, error.reason);
+            std::fprintf(stderr, "tarn: %s: %s\n", name, error.reason);
         return 1;
     }
     // The settings file is raw bytes: keep a strange top within the map.
@@ -496,11 +513,55 @@ int basic_text_load_file(const char *path) {
     long room = top + 1 - BASIC_TEXT_LOAD_ADDRESS;
     if (static_cast<long>(program.size()) > room) {
         std::fprintf(stderr,
-                     "%s: the program takes %zu bytes; memory from 0x%04X to its top at 0x%04lX "
-                     "holds %ld\n",
-                     path, program.size(), BASIC_TEXT_LOAD_ADDRESS, top, room > 0 ? room : 0);
+                     "tarn: %s: the program takes %zu bytes; memory from 0x%04X to its top at "
+                     "0x%04lX holds %ld\n",
+                     name, program.size(), BASIC_TEXT_LOAD_ADDRESS, top, room > 0 ? room : 0);
+        program.clear();
         return 1;
     }
-    snapshot_place(SNAPSHOT_TYPE_BASIC, BASIC_TEXT_LOAD_ADDRESS, program.data(), program.size());
+    const std::vector<long> long_lines =
+        basic_text_long_lines(chars, size, BASIC_TEXT_TYPED_LINE_MAX);
+    if (!long_lines.empty()) {
+        std::string numbers;
+        const size_t named = long_lines.size() > 8 ? 8 : long_lines.size();
+        for (size_t i = 0; i < named; i++) {
+            if (i > 0) numbers += ", ";
+            numbers += std::to_string(long_lines[i]);
+        }
+        if (named < long_lines.size()) {
+            numbers += " and ";
+            numbers += std::to_string(long_lines.size() - named);
+            numbers += " more";
+        }
+        std::fprintf(stderr,
+                     "tarn: %s: line%s %s longer than the %d characters a typed line holds; "
+                     "loaded as the machine stores them\n",
+                     name, long_lines.size() == 1 ? "" : "s", numbers.c_str(),
+                     BASIC_TEXT_TYPED_LINE_MAX);
+    }
+    return 0;
+}
+
+void basic_text_place(const std::vector<uint8_t> &program) {
+    snapshot_place(SNAPSHOT_TYPE_BASIC, BASIC_TEXT_LOAD_ADDRESS, program.data(), program.size(),
+                   SNAPSHOT_WHILE_RUNNING);
+}
+
+int basic_text_load_file(const char *path) {
+    std::vector<uint8_t> text;
+    switch (media_file_read_all(path, BASIC_TEXT_FILE_MAX, text)) {
+    case MEDIA_FILE_READ_OK: break;
+    case MEDIA_FILE_READ_UNOPENABLE:
+        std::fprintf(stderr, "tarn: %s: cannot be opened\n", path);
+        return 1;
+    case MEDIA_FILE_READ_TOO_LARGE:
+        std::fprintf(stderr, "tarn: %s: larger than %zu bytes, too large for a BASIC listing\n",
+                     path, BASIC_TEXT_FILE_MAX);
+        return 1;
+    case MEDIA_FILE_READ_FAILED: std::fprintf(stderr, "tarn: %s: cannot be read\n", path); return 1;
+    }
+    std::vector<uint8_t> program;
+    if (basic_text_prepare(path, text.data(), text.size(), program) != 0) return 1;
+    basic_text_place(program);
     return 0;
 }

@@ -3,7 +3,8 @@
 //
 // A listing holds one program line a line, ended by LF, CR LF or CR:
 // optional spaces, the line number (0-65529), one optional separating space,
-// then the text as it would be typed. Keywords become tokens as the
+// then the text as it would be typed (a tab counts as a space, as the
+// typist types it). Keywords become tokens as the
 // machine's BASIC makes them (longest match, `?` is PRINT, `'` is its own
 // token); strings, REM and DATA are kept as typed. Lower case becomes upper
 // case everywhere, since the machine has none. OPEN, CLOSE, LOAD and SAVE
@@ -65,8 +66,20 @@ void basic_text_list(const uint8_t *program, size_t size, uint16_t load_address,
 // The keyword of a token (0x80-0xFB), or nullptr.
 const char *basic_text_keyword(uint8_t token);
 
-// Loads a listing file into memory as a BASIC snapshot loads its bytes:
-// from 0x7AE9, with the program's start and end pointers set. Returns 0, or
-// 1 after one message on standard error ("FILE: line N: reason"); memory is
-// then left as it was.
+// The line numbers of the listing's lines longer than max_line_chars.
+std::vector<long> basic_text_long_lines(const char *text, size_t size, int max_line_chars);
+
+// Tokenises a listing file's text for loading at 0x7AE9, checking that it
+// fits below the memory top. Lines longer than a typed line are taken (the
+// machine stores them), with one line of warning naming them. Returns 0, or
+// 1 after one message on standard error ("tarn: FILE: line N: reason").
+int basic_text_prepare(const char *name, const uint8_t *text, size_t size,
+                       std::vector<uint8_t> &program);
+
+// Puts a prepared program into the running machine as a BASIC snapshot
+// loads its bytes: from 0x7AE9, with BASIC's pointers set.
+void basic_text_place(const std::vector<uint8_t> &program);
+
+// Reads, prepares and places a listing file; 0, or 1 after one message
+// (memory is then left as it was).
 int basic_text_load_file(const char *path);

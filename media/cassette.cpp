@@ -6,8 +6,10 @@
 #include "machine/scanline_clock.h"
 
 #include "media/media_file.h"
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 char cassette_file_name[CASSETTE_NAME_SIZE];
 uint8_t cassette_level;
@@ -25,6 +27,7 @@ uint32_t recorded_count;
 int32_t last_edge_time;
 int32_t playback_accumulator;
 bool playback_at_end;
+bool keep_file; // the named file is to be played, never recorded over
 
 constexpr uint8_t LOW_LONG[] = {89, 72, 62, 60, 59, 59, 60, 61, 62, 63, 65, 66, 118};
 constexpr uint8_t HIGH_LONG[] = {139, 170, 183, 188, 190, 190, 189, 188, 187, 187, 184, 186, 141};
@@ -74,6 +77,7 @@ void append(const uint8_t *bytes, uint32_t count) {
 } // namespace
 
 void cassette_set_file(const char *name) {
+    keep_file = false;
     size_t length = std::strlen(name);
     bool has_dot = std::strchr(name, '.') != nullptr;
     size_t needed = length + (has_dot ? 0 : 4) + 1;
@@ -84,6 +88,28 @@ void cassette_set_file(const char *name) {
     }
     std::memcpy(cassette_file_name, name, length + 1);
     if (!has_dot) std::memcpy(cassette_file_name + length, ".wav", 5);
+}
+
+void cassette_keep_file() {
+    keep_file = cassette_file_name[0] != '\0';
+}
+
+bool cassette_free_name_beside(const char *name, char (&free_name)[CASSETTE_NAME_SIZE]) {
+    const char *slash = std::strrchr(name, '/');
+    const char *dot = std::strrchr(name, '.');
+    // The number goes before the extension of the file's own name.
+    size_t stem = dot != nullptr && (slash == nullptr || dot > slash) ? size_t(dot - name)
+                                                                      : std::strlen(name);
+    const char *extension = name + stem;
+    for (int number = 1; number < 10000; number++) {
+        int length = std::snprintf(free_name, sizeof free_name, "%.*s-%d%s", int(stem), name,
+                                   number, *extension != '\0' ? extension : ".wav");
+        if (length < 0 || size_t(length) >= sizeof free_name) break;
+        struct stat info;
+        if (lstat(free_name, &info) != 0 && errno == ENOENT) return true;
+    }
+    free_name[0] = '\0';
+    return false;
 }
 
 int cassette_play() {
@@ -107,6 +133,18 @@ int cassette_play() {
 void cassette_record() {
     cassette_stop();
     if (cassette_file_name[0] == '\0') return;
+    if (keep_file) {
+        char free_name[CASSETTE_NAME_SIZE];
+        if (!cassette_free_name_beside(cassette_file_name, free_name)) {
+            std::fprintf(stderr, "tarn: no free name beside %s to record into; not recording\n",
+                         cassette_file_name);
+            return;
+        }
+        std::fprintf(stderr, "tarn: recording into %s (%s, loaded to be played, is kept)\n",
+                     free_name, cassette_file_name);
+        std::memcpy(cassette_file_name, free_name, sizeof free_name);
+        keep_file = false; // the new recording is the user's to record over again
+    }
     FILE *file = media_file_open(cassette_file_name, "w+b");
     if (file == nullptr) return;
     uint8_t header[WAV_HEADER_BYTES];

@@ -11,6 +11,14 @@ extern uint8_t cassette_playing;
 extern uint8_t cassette_recording;
 
 void cassette_set_file(const char *name);
+// The file named last was chosen to be played (--load, a dropped file), not
+// to be recorded over: F2 then records into a new file beside it, the next
+// free NAME-1.wav, NAME-2.wav, ..., and says so on standard error. Cleared
+// by cassette_set_file.
+void cassette_keep_file();
+// The name that F2 records into instead of a kept file; false when none is
+// free or it would not fit.
+bool cassette_free_name_beside(const char *name, char (&free_name)[CASSETTE_NAME_SIZE]);
 int cassette_play(); // 0 playing, -1 no name, -2 cannot open, -3 not 22050 Hz 8-bit mono
 void cassette_record();
 void cassette_stop();

@@ -39,8 +39,11 @@ void rom_read(FILE *file, uint8_t *destination, int size) {
 
 } // namespace
 
+uint8_t system_rom_missing;
+
 void system_roms_load() {
     FILE *file = image_open_field(config.rom_file);
+    system_rom_missing = file == nullptr;
     if (!file) return;
     rom_read(file, &main_memory.bytes[0], SYSTEM_ROM_SIZE);
     std::fclose(file);

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <strings.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -75,25 +74,22 @@ LoadKind kind_by_extension(const char *path) {
 
 } // namespace
 
-LoadKind load_kind_detect(const char *path) {
-    FILE *file = media_file_open(path, "rb");
-    if (file == nullptr) return LOAD_KIND_UNKNOWN;
-    uint8_t sample[SAMPLE_BYTES];
-    size_t n = std::fread(sample, 1, sizeof sample, file);
-    bool failed = std::ferror(file) != 0;
-    struct stat info;
-    long long size = fstat(fileno(file), &info) == 0 ? info.st_size : -1;
-    std::fclose(file);
-    if (failed) return LOAD_KIND_UNKNOWN;
-
-    if (is_wav(sample, n)) return LOAD_KIND_WAV;
-    if (has_snapshot_magic(sample, n)) return LOAD_KIND_SNAPSHOT;
-    if (is_basic_text(sample, n)) return LOAD_KIND_BASIC_TEXT;
+LoadKind load_kind_of(const char *path, const uint8_t *bytes, size_t count, long long size) {
+    const size_t n = count < SAMPLE_BYTES ? count : SAMPLE_BYTES;
+    if (is_wav(bytes, n)) return LOAD_KIND_WAV;
+    if (has_snapshot_magic(bytes, n)) return LOAD_KIND_SNAPSHOT;
+    if (is_basic_text(bytes, n)) return LOAD_KIND_BASIC_TEXT;
     LoadKind by_name = kind_by_extension(path);
     if (by_name != LOAD_KIND_UNKNOWN) return by_name;
     if (is_disk_size(size)) return LOAD_KIND_DISK;
-    if (looks_like_snapshot(sample, n)) return LOAD_KIND_SNAPSHOT;
+    if (looks_like_snapshot(bytes, n)) return LOAD_KIND_SNAPSHOT;
     return LOAD_KIND_UNKNOWN;
+}
+
+LoadKind load_kind_detect(const char *path) {
+    MediaFileData data;
+    if (media_file_read(path, SAMPLE_BYTES, data) != MEDIA_FILE_READ_OK) return LOAD_KIND_UNKNOWN;
+    return load_kind_of(path, data.bytes.data(), data.bytes.size(), data.size);
 }
 
 const char *load_kind_name(LoadKind kind) {

@@ -1,6 +1,8 @@
 // Telling the kinds of program and media files apart, so that one option or
 // one dropped file can go to the right loader.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 
 enum LoadKind {
     LOAD_KIND_UNKNOWN,
@@ -17,6 +19,10 @@ enum LoadKind {
 // a snapshot header without its magic (type 0xF0 or 0xF1, name printable).
 // A missing or unreadable file, or a folder, is UNKNOWN.
 LoadKind load_kind_detect(const char *path);
+
+// The same rule for a file already read: its name, its first bytes (at
+// least the first 4096 when it has them) and its size.
+LoadKind load_kind_of(const char *path, const uint8_t *bytes, size_t count, long long size);
 
 // "snapshot", "BASIC listing", "cassette recording", "disk image" or
 // "unknown", for messages.

@@ -22,6 +22,11 @@ constexpr int TYPE_OFFSET = 21;
 constexpr int START_OFFSET = 22;
 constexpr uint16_t BASIC_START = 0x78A4;
 constexpr uint16_t BASIC_END = 0x78F9;
+constexpr uint16_t ARRAYS_START = 0x78FB;
+constexpr uint16_t ARRAYS_END = 0x78FD;
+constexpr uint32_t ROM_END = 0x4000; // exclusive
+// A header and the 64 KB that a program can fill.
+constexpr size_t SNAPSHOT_FILE_MAX = SNAPSHOT_HEADER_BYTES + 0x10000;
 
 void store_word(uint16_t address, uint16_t value) {
     main_memory.bytes[address] = static_cast<uint8_t>(value);
@@ -65,7 +70,8 @@ void snapshot_header_build(const SnapshotHeader &header, uint8_t *bytes) {
     bytes[START_OFFSET + 1] = static_cast<uint8_t>(header.start >> 8);
 }
 
-size_t snapshot_place(uint8_t type, uint16_t start, const uint8_t *bytes, size_t count) {
+size_t snapshot_place(uint8_t type, uint16_t start, const uint8_t *bytes, size_t count,
+                      SnapshotWhen when) {
     // Bytes that would lie past 0xFFFF are dropped, not wrapped to 0x0000.
     size_t room = 0x10000 - start;
     if (count > room) count = room;
@@ -75,6 +81,12 @@ size_t snapshot_place(uint8_t type, uint16_t start, const uint8_t *bytes, size_t
     case SNAPSHOT_TYPE_BASIC:
         store_word(BASIC_START, start);
         store_word(BASIC_END, static_cast<uint16_t>(start + count));
+        // The old program's variables would lie inside the new one, and the
+        // first assignment would move its lines about.
+        if (when == SNAPSHOT_WHILE_RUNNING) {
+            store_word(ARRAYS_START, static_cast<uint16_t>(start + count));
+            store_word(ARRAYS_END, static_cast<uint16_t>(start + count));
+        }
         break;
     case SNAPSHOT_TYPE_MACHINE_CODE: cpu.pc = start; break;
     default: break;
@@ -82,22 +94,64 @@ size_t snapshot_place(uint8_t type, uint16_t start, const uint8_t *bytes, size_t
     return count;
 }
 
-int snapshot_load_file(const char *path) {
-    FILE *file = media_file_open(path, "rb");
-    if (file == nullptr) return 1;
-    uint8_t bytes[SNAPSHOT_HEADER_BYTES];
-    if (std::fread(bytes, 1, sizeof bytes, file) != sizeof bytes) {
-        std::fclose(file);
-        return 0;
+int snapshot_check(const char *name, const uint8_t *bytes, size_t size) {
+    if (size < static_cast<size_t>(SNAPSHOT_HEADER_BYTES)) {
+        std::fprintf(stderr,
+                     "tarn: %s: %zu bytes, shorter than a snapshot's %d-byte header; nothing "
+                     "loaded\n",
+                     name, size, SNAPSHOT_HEADER_BYTES);
+        return SNAPSHOT_REFUSED;
     }
-    SnapshotHeader header = snapshot_header_parse(bytes);
-    std::vector<uint8_t> program(0x10000 - header.start);
-    size_t count = std::fread(program.data(), 1, program.size(), file);
-    std::fclose(file);
-    snapshot_place(header.type, header.start, program.data(), count);
-    return 0;
+    const SnapshotHeader header = snapshot_header_parse(bytes);
+    const size_t count = size - SNAPSHOT_HEADER_BYTES;
+    const uint32_t end = header.start + static_cast<uint32_t>(count); // exclusive
+    if (end > 0x10000) {
+        std::fprintf(stderr,
+                     "tarn: %s: its %zu bytes from 0x%04X run past 0xFFFF; nothing loaded\n", name,
+                     count, header.start);
+        return SNAPSHOT_REFUSED;
+    }
+    // A damaged header with start 0 would otherwise wipe the ROM and leave
+    // a machine that no longer answers.
+    if (count > 0 && header.start < ROM_END && config.write_to_rom != 1) {
+        std::fprintf(stderr,
+                     "tarn: %s: its bytes 0x%04X-0x%04X would overwrite the system ROM "
+                     "(0x0000-0x3FFF, WRITE TO ROM is off); nothing loaded\n",
+                     name, header.start, end - 1);
+        return SNAPSHOT_REFUSED;
+    }
+    return SNAPSHOT_LOADED;
+}
+
+int snapshot_load_bytes(const char *name, const uint8_t *bytes, size_t size, SnapshotWhen when) {
+    const int checked = snapshot_check(name, bytes, size);
+    if (checked != SNAPSHOT_LOADED) return checked;
+    const SnapshotHeader header = snapshot_header_parse(bytes);
+    const size_t count = size - SNAPSHOT_HEADER_BYTES;
+    if (header.type != SNAPSHOT_TYPE_BASIC && header.type != SNAPSHOT_TYPE_MACHINE_CODE)
+        std::fprintf(stderr,
+                     "tarn: %s: type 0x%02X is neither BASIC (0xF0) nor machine code (0xF1); "
+                     "its bytes are loaded, nothing else is set\n",
+                     name, header.type);
+    snapshot_place(header.type, header.start, bytes + SNAPSHOT_HEADER_BYTES, count, when);
+    return SNAPSHOT_LOADED;
+}
+
+int snapshot_load_file(const char *path, SnapshotWhen when) {
+    std::vector<uint8_t> bytes;
+    switch (media_file_read_all(path, SNAPSHOT_FILE_MAX, bytes)) {
+    case MEDIA_FILE_READ_OK: break;
+    case MEDIA_FILE_READ_TOO_LARGE:
+        std::fprintf(stderr,
+                     "tarn: %s: larger than %zu bytes, more than a snapshot can put in memory; "
+                     "nothing loaded\n",
+                     path, SNAPSHOT_FILE_MAX);
+        return SNAPSHOT_REFUSED;
+    default: return SNAPSHOT_UNOPENABLE;
+    }
+    return snapshot_load_bytes(path, bytes.data(), bytes.size(), when);
 }
 
 void snapshot_load(const char *path) {
-    if (snapshot_load_file(path) != 0) std::exit(1);
+    if (snapshot_load_file(path, SNAPSHOT_BEFORE_START) != SNAPSHOT_LOADED) std::exit(1);
 }

@@ -22,15 +22,38 @@ SnapshotHeader snapshot_header_parse(const uint8_t *bytes);
 // Writes the fields as the first 24 bytes of a file.
 void snapshot_header_build(const SnapshotHeader &header, uint8_t *bytes);
 
+// When a program is loaded. Before the first frame (-f) the ROM's own start
+// sets up BASIC's variables afterwards; into a running machine a BASIC
+// program is left as CLOAD leaves one: no variables, no arrays, both right
+// after the program.
+enum SnapshotWhen { SNAPSHOT_BEFORE_START, SNAPSHOT_WHILE_RUNNING };
+
+// Results of the loaders.
+constexpr int SNAPSHOT_LOADED = 0;
+constexpr int SNAPSHOT_UNOPENABLE = 1;
+constexpr int SNAPSHOT_REFUSED = 2; // one line on standard error said why
+
 // Puts program bytes into memory from `start` on (bytes that would lie past
 // 0xFFFF are dropped), then sets the BASIC pointers (type 0xF0) or the
 // program counter (type 0xF1). Returns the number of bytes stored.
-size_t snapshot_place(uint8_t type, uint16_t start, const uint8_t *bytes, size_t count);
+size_t snapshot_place(uint8_t type, uint16_t start, const uint8_t *bytes, size_t count,
+                      SnapshotWhen when);
 
-// Loads the file into memory; 0 on success, 1 when it cannot be opened
-// (the machine is then left as it was).
-int snapshot_load_file(const char *path);
+// Whether a whole snapshot file held in `bytes` can be loaded: SNAPSHOT_LOADED,
+// or SNAPSHOT_REFUSED after one line on standard error (see below).
+int snapshot_check(const char *name, const uint8_t *bytes, size_t size);
 
-// The command line's load: a file that cannot be opened ends the process
-// with exit status 1.
+// Loads a whole snapshot file held in `bytes`; `name` is for messages.
+// Refused, with one line on standard error and nothing changed: a file
+// shorter than the header, bytes that would land in the system ROM
+// (0x0000-0x3FFF) while WRITE TO ROM is off, and bytes past 0xFFFF. A type
+// other than 0xF0/0xF1 is loaded with one line of warning.
+int snapshot_load_bytes(const char *name, const uint8_t *bytes, size_t size, SnapshotWhen when);
+
+// Reads and loads the file; SNAPSHOT_UNOPENABLE when it cannot be opened or
+// read (the machine is then left as it was).
+int snapshot_load_file(const char *path, SnapshotWhen when);
+
+// The command line's load: a file that cannot be opened or is refused ends
+// the process with exit status 1.
 void snapshot_load(const char *path);

@@ -96,6 +96,7 @@ VzdosEntry entry_parse(const uint8_t *p, int slot) {
     VzdosEntry e;
     e.slot = slot;
     e.type = p[0];
+    e.separator = p[1];
     std::memcpy(e.name, p + 2, VZDOS_NAME_BYTES);
     e.track = p[10];
     e.sector = p[11];
@@ -106,7 +107,7 @@ VzdosEntry entry_parse(const uint8_t *p, int slot) {
 
 void entry_build(const VzdosEntry &e, uint8_t *p) {
     p[0] = e.type;
-    p[1] = ':';
+    p[1] = e.separator;
     std::memcpy(p + 2, e.name, VZDOS_NAME_BYTES);
     p[10] = e.track;
     p[11] = e.sector;
@@ -164,8 +165,8 @@ VzdosResult chain_walk(const VzdosImage &image, const VzdosEntry &entry, Each ea
 
 // Every sector the map marks or a file's chain reaches, so that a new file
 // never lands on a live one even where the map is wrong.
-VzdosResult sectors_in_use(const VzdosImage &image, const std::vector<VzdosEntry> &slots,
-                           const VzdosMap &map, bool (&used)[VZDOS_TRACKS * VZDOS_SECTORS]) {
+void sectors_in_use(const VzdosImage &image, const std::vector<VzdosEntry> &slots,
+                    const VzdosMap &map, bool (&used)[VZDOS_TRACKS * VZDOS_SECTORS]) {
     for (int t = 1; t < VZDOS_TRACKS; t++)
         for (int s = 0; s < VZDOS_SECTORS; s++) used[place_index(t, s)] = vzdos_map_used(map, t, s);
     for (const VzdosEntry &e : slots) {
@@ -177,7 +178,6 @@ VzdosResult sectors_in_use(const VzdosImage &image, const std::vector<VzdosEntry
             return true;
         });
     }
-    return ok();
 }
 
 int first_free_slot(const std::vector<VzdosEntry> &slots) {
@@ -418,7 +418,7 @@ VzdosResult vzdos_put(VzdosImage &image, uint8_t type, const std::string &name, 
     VzdosMap map;
     r = vzdos_map_read(image, map);
     if (r.error != VZDOS_OK) return r;
-    bool used[VZDOS_TRACKS * VZDOS_SECTORS];
+    bool used[VZDOS_TRACKS * VZDOS_SECTORS] = {};
     sectors_in_use(image, slots, map, used);
 
     // Even an empty file has its one sector.
@@ -452,6 +452,7 @@ VzdosResult vzdos_put(VzdosImage &image, uint8_t type, const std::string &name, 
     VzdosEntry entry;
     entry.slot = slot;
     entry.type = type;
+    entry.separator = ':';
     std::memcpy(entry.name, stored, VZDOS_NAME_BYTES);
     entry.track = static_cast<uint8_t>(places[0] / VZDOS_SECTORS);
     entry.sector = static_cast<uint8_t>(places[0] % VZDOS_SECTORS);
@@ -512,8 +513,8 @@ bool vzdos_image_load(const char *path, VzdosImage &image, std::string &message)
     case MEDIA_FILE_READ_OK: break;
     case MEDIA_FILE_READ_UNOPENABLE: message = "cannot be opened"; return false;
     case MEDIA_FILE_READ_TOO_LARGE:
-        message = "larger than " + std::to_string(VZDOS_IMAGE_MAX_BYTES) +
-                  " bytes (41 tracks): not a disk image";
+        message =
+            "larger than " + std::to_string(VZDOS_IMAGE_MAX_BYTES) + " bytes: not a disk image";
         return false;
     case MEDIA_FILE_READ_FAILED: message = "cannot be read"; return false;
     }

@@ -22,9 +22,9 @@ constexpr int VZDOS_TRACKS = 40;
 constexpr int VZDOS_SECTORS = 16;
 constexpr int VZDOS_TRACK_BYTES = 2480;
 constexpr int VZDOS_IMAGE_BYTES = VZDOS_TRACKS * VZDOS_TRACK_BYTES;
-// The head reaches track 40, so a longer image than 40 tracks can exist, but
-// nothing beyond 41 tracks is a disk image.
-constexpr int VZDOS_IMAGE_MAX_BYTES = (VZDOS_TRACKS + 1) * VZDOS_TRACK_BYTES;
+// The head reaches track 40, and a write there can run a whole turn of the
+// drive's 3172-byte ring past its start: no disk image is longer.
+constexpr int VZDOS_IMAGE_MAX_BYTES = VZDOS_TRACKS * VZDOS_TRACK_BYTES + 3172;
 constexpr int VZDOS_SECTOR_SPAN = 154; // one formatted sector on the track
 constexpr int VZDOS_SECTOR_BYTES = 128;
 constexpr int VZDOS_DATA_BYTES = 126; // file bytes in a sector; 2 link bytes follow
@@ -78,6 +78,7 @@ struct VzdosImage {
 struct VzdosEntry {
     int slot;
     uint8_t type;
+    uint8_t separator;           // ':' in a file's entry; title entries hold text
     char name[VZDOS_NAME_BYTES]; // space-padded, not terminated
     uint8_t track;               // first sector
     uint8_t sector;
@@ -161,7 +162,8 @@ VzdosResult vzdos_rename(VzdosImage &image, const std::string &old_name,
 
 // Image files ---------------------------------------------------------------
 
-// Reads an image file of at most 41 tracks. On failure `message` says why.
+// Reads an image file of one track to VZDOS_IMAGE_MAX_BYTES. On failure
+// `message` says why.
 bool vzdos_image_load(const char *path, VzdosImage &image, std::string &message);
 
 // Writes the image through a temporary file in the same folder and a rename,

@@ -27,6 +27,7 @@ void out_str(const char *s) {
     while (*s) out_char((uint8_t)*s++);
 }
 
+#ifdef TARN_HOST /* the image has it in assembly (start-up file) */
 void out_num(uint16_t n) {
     char b[6];
     uint8_t i = 5;
@@ -37,6 +38,7 @@ void out_num(uint16_t n) {
     } while (n);
     out_str(b + i);
 }
+#endif
 
 void out_crlf(void) {
     out_char(0x0D);

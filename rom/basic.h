@@ -44,6 +44,9 @@ struct __attribute__((packed)) RomWord {
 /* RAM variables that software for the machine relies on. */
 #define V_CURSOR 0x7820
 #define V_LATCH 0x783B
+#define V_FLAGS 0x7839 /* bit 0 set by each frame interrupt */
+#define V_COLOR 0x7846 /* the graphics colour less 1, times 16 */
+#define V_COLUMN 0x78A6
 #define V_HOOK 0x787D
 #define V_USR_ADDR 0x788E
 #define V_DEVICE 0x789C
@@ -62,6 +65,14 @@ struct __attribute__((packed)) RomWord {
 #define CTL_TOP 0x7AE9
 #define PROG_DEFAULT 0x7AE9
 #define STACK_RESERVE 640
+/* Hooks (JP or RET) that loaders for the machine write into. */
+#define V_HOOK_A 0x79AC
+#define V_HOOK_B 0x79B2
+#define V_HOOK_C 0x79C1
+#define V_HOOK_D 0x79C4
+/* The sound tables in the ROM (start-up file). */
+#define SOUND_UNITS 0x02CF
+#define SOUND_CYCLES 0x0361
 #define VIDEO 0x7000
 #define LATCH 0x6800
 /* The link to a DOS ROM at 0x4000 (rom/README.md, "The DOS link"): the
@@ -71,7 +82,7 @@ struct __attribute__((packed)) RomWord {
 #define V_DOS_STMT 0x79E2
 #define V_DOS_SERV 0x79E4
 #define V_DOS_WORK 0x79E6
-#define V_DOS_INIT_RET 0x79AC
+#define V_DOS_INIT_RET V_HOOK_A
 #define DOS_FREE_ROM 0x5446 /* in HL at the call of 0x4004: BASIC has the link */
 
 /* Tokens (the machine's values). */
@@ -273,6 +284,11 @@ uint8_t num_parse(uint8_t *p);
 void num_format(char *out); /* facc, which is lost; 13 bytes at most */
 uint16_t line_number(void);
 void rnd_seed(void);
+/* bas_expr.c and bas_func.c, between them */
+void num_check(void);
+void word_value(uint16_t v);
+void expr_function(uint8_t t);
+void expr_fn_call(void);
 
 /* The arithmetic (fp.s; natively fp_host.c). Results go to facc; a
    result too large stops with ?OV, a division by 0 with ?/0. */
@@ -333,6 +349,22 @@ extern uint8_t *data_ptr;
 extern uint8_t prn_col;
 #define DIRECT 0xFFFF
 void do_print(void);
+/* bas_stmt.c's run state, shared with the dispatch in bas_dispatch.c */
+extern uint8_t *cont_tp, *stmt_tp;
+extern uint16_t cont_line, trap_line, auto_line, auto_step;
+extern uint8_t jumped, trap_state;
+void stmt_dispatch(void);
+void bas_end(void);
+void skip_statement(void);
+void skip_line(void);
+void run_from(uint8_t *line);
+void do_goto(uint16_t n);
+void run_reset(void);
+void do_for(void);
+void do_next(void);
+void do_gosub(uint16_t n);
+void do_return(void);
+void do_resume(void);
 void do_read(void);
 void do_input(void);
 void do_list(void);

@@ -23,7 +23,7 @@ E_FC    = 4
 E_OV    = 5
 E_DZ    = 10
 
-        .area   _DATA
+        .area   _D_fp
 ; Two unpacked operands: guard byte, mantissa low to high (top bit set),
 ; exponent, sign (0 or 0x80).
 xg:     .ds     1

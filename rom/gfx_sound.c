@@ -5,8 +5,7 @@
 
 /* Assembly helper (start-up file). */
 void sound_tone(uint16_t units, uint16_t count);
-
-uint8_t gfx_fg; /* the 2-bit value that SET draws */
+void wait_frames(uint8_t n); /* frame interrupts, which must be on */
 
 static void latch_set(uint8_t v) {
     RAM8(V_LATCH) = v;
@@ -23,8 +22,8 @@ void gfx_mode(uint8_t m) {
 }
 
 void gfx_color(uint8_t fg, uint8_t bg) {
-    if (fg < 1 || fg > 8 || (bg != 0xFF && bg > 1)) bas_error(E_FC);
-    gfx_fg = (fg - 1) & 3;
+    if (fg > 8 || (bg != 0xFF && bg > 1)) bas_error(E_FC);
+    if (fg) RAM8(V_COLOR) = (fg - 1) << 4; /* 0: left out, as in COLOR ,1 */
     if (bg != 0xFF) latch_set((RAM8(V_LATCH) & ~0x10) | (bg ? 0x10 : 0));
 }
 
@@ -37,7 +36,7 @@ void gfx_plot(uint8_t x, uint8_t y, uint8_t on) {
     uint8_t s, *p;
     if (!(RAM8(V_LATCH) & 0x08)) return;
     p = gfx_cell(x, y, &s);
-    *p = (*p & ~(3 << s)) | ((on ? gfx_fg : 0) << s);
+    *p = (*p & ~(3 << s)) | ((on ? (RAM8(V_COLOR) >> 4) & 3 : 0) << s);
 }
 
 uint8_t gfx_point(uint8_t x, uint8_t y) {
@@ -47,23 +46,14 @@ uint8_t gfx_point(uint8_t x, uint8_t y) {
     return ((*p >> s) & 3) + 1;
 }
 
-/* Half-periods of the 31 notes (C3 up), in 26-cycle delay units. */
-static const uint16_t note_units[31] = {526, 497, 469, 443, 418, 394, 372, 351, 332, 313, 296,
-                                        279, 263, 248, 234, 221, 209, 197, 186, 176, 166, 157,
-                                        148, 140, 132, 124, 117, 111, 105, 99,  93};
-
+/* The notes from the sound tables at their fixed addresses (start-up
+   file), which compiled BASIC reads too: the half period in 26-cycle
+   delay units, and the cycles an eighth of a second takes. */
 void sound_note(uint8_t pitch, uint8_t duration) {
-    uint16_t units, count;
     if (pitch > 31 || duration < 1 || duration > 9) bas_error(E_FC);
     if (!pitch) {
-        uint16_t end = RAMW(V_TICKS) + duration * 6;
-        while (RAMW(V_TICKS) != end) {
-        }
+        wait_frames(duration * 6);
         return;
     }
-    units = note_units[pitch - 1];
-    /* duration in eighths of a second: 3579545 / 8 / (2 * 26 * units),
-       in 16 bits */
-    count = (uint16_t)(34418u / units) * duration / 2;
-    sound_tone(units, count);
+    sound_tone(RAMW(SOUND_UNITS - 2 + pitch * 2), RAM8(SOUND_CYCLES - 1 + pitch) * duration * 2);
 }

@@ -8,8 +8,6 @@
 
 extern const uint8_t rom_ret;
 
-extern uint8_t gfx_fg;
-
 static void latch_set(uint8_t v) {
     RAM8(V_LATCH) = v;
     IO8(LATCH) = v;
@@ -51,7 +49,7 @@ uint16_t rom_init(void) {
             RD16(v + 1) = rst_targets[i];
         }
     }
-    RAM8(V_HOOK) = 0xC9;
+    RAM8(V_HOOK) = RAM8(V_HOOK_A) = RAM8(V_HOOK_B) = RAM8(V_HOOK_C) = RAM8(V_HOOK_D) = 0xC9;
     RAM8(V_DEVICE) = 0;
     RAMW(V_TICKS) = 0;
     RAMW(V_USR_ADDR) = ADDR(&rom_ret);
@@ -70,12 +68,9 @@ uint16_t rom_init(void) {
     RAMW(V_DOS_STMT) = 0;
     if (signature_at(0x4000)) {
         /* the DOS lowers the top for its work area and returns through
-           the hook, which must be a RET for the call */
-        uint8_t hook = RAM8(V_DOS_INIT_RET);
-        RAM8(V_DOS_INIT_RET) = 0xC9;
+           the hook at V_DOS_INIT_RET, started as a RET above */
         RAMW(V_DOS_SERV) = ADDR(dos_services);
         ((void (*)(uint16_t))0x4004)(DOS_FREE_ROM);
-        RAM8(V_DOS_INIT_RET) = hook;
         top = RAMW(V_MEM_TOP);
     }
     RAMW(V_STR_START) = top - (top > 0x9000 ? 1024 : 256);
@@ -88,7 +83,7 @@ uint16_t rom_init(void) {
     prog_relink();
     vars_clear();
     bas_reset_state();
-    gfx_fg = 1;
+    RAM8(V_COLOR) = 0x10;
     con_cls();
     print("TARN FREE ROM\rFREE SOFTWARE, NOT THE ORIGINAL\r");
     if (signature_at(0x6000)) return 0x6004;

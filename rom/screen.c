@@ -15,8 +15,14 @@ void con_cls(void) {
     con_at(VIDEO);
 }
 
-void con_at(uint16_t addr) {
+/* The column is kept at 0x78A6 too, where programs read it. */
+static void cursor_set(uint16_t addr) {
     RAMW(V_CURSOR) = addr;
+    RAM8(V_COLUMN) = addr & 31;
+}
+
+void con_at(uint16_t addr) {
+    cursor_set(addr);
     line_pos = addr & 31;
 }
 
@@ -54,9 +60,11 @@ void con_putc(uint8_t c) {
         if (cur > VIDEO) cur--;
         if (line_pos) line_pos--;
         RAM8(cur) = 0x20;
-    } else if (c == 0x0C) {
+    } else if (c == 0x0C || c == 0x1F) {
         con_cls();
         return;
+    } else if (c == 0x1B) { /* up a row */
+        if (cur >= VIDEO + 32) cur -= 32;
     } else if (c >= 0x20) {
         RAM8(cur) = con_code(c);
         cur++;
@@ -66,5 +74,5 @@ void con_putc(uint8_t c) {
         con_scroll();
         cur -= 32;
     }
-    RAMW(V_CURSOR) = cur;
+    cursor_set(cur);
 }

@@ -8,7 +8,7 @@ PROG_END  = 0x78F9
 ARR_START = 0x78FB
 ARR_END   = 0x78FD
 
-        .area   _DATA
+        .area   _D_strgc
 gc_top:   .ds 2                 ; where the strings kept so far begin
 gc_limit: .ds 2                 ; strings from here up are done
 gc_best:  .ds 2                 ; descriptor of the highest one below it

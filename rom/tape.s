@@ -22,7 +22,7 @@ STACK_RESERVE = 640
 E_TP    = 16                ; error numbers, as in basic.h
 E_BREAK = 19
 
-        .area   _DATA
+        .area   _D_tape
 _tape_type:     .ds 1       ; of the recording loaded or compared, else 0
 _tape_start:    .ds 2       ; its addresses as recorded
 _tape_end:      .ds 2

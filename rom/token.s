@@ -11,7 +11,7 @@ T_OPEN  = 0xA2                  ; these four stay letters, for the DOS
 T_CLOSE = 0xA6                  ; (T_CLOSE + 1 is LOAD)
 T_SAVE  = 0xAD
 
-        .area   _DATA
+        .area   _D_token
 tc_mode:
         .ds     1               ; 0 normal, 1 in DATA, 2 in REM
 

@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libsdl2-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  z80asm sdcc
+  z80asm pasmo sdcc
   clang libclang-rt-14-dev
   xvfb xdotool imagemagick x11-utils libx11-dev xclip openbox
   python3

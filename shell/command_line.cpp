@@ -3,6 +3,7 @@
 #include "media/cassette.h"
 #include "media/disk.h"
 #include "media/snapshot.h"
+#include "shell/launch_options.h"
 
 #include <cstring>
 
@@ -16,6 +17,11 @@ CommandOption command_line_option(const char *argument) {
 void command_line_scan(int argc, char **argv,
                        void (*act)(CommandOption option, const char *operand)) {
     for (int i = 1; i < argc; i++) {
+        // "--until-text -d" looks for the text "-d": it mounts no disk.
+        if (launch_option_takes_value(argv[i])) {
+            i++;
+            continue;
+        }
         CommandOption option = command_line_option(argv[i]);
         if (option != OPTION_NONE && i + 1 < argc) act(option, argv[i + 1]);
     }

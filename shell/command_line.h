@@ -1,6 +1,7 @@
 // The command line: -f snapshot, -d disk image for the first drive, -c
 // cassette file. Each option takes the next argument as its operand; the
-// operand is then looked at in its own turn (it is not skipped).
+// operand is then looked at in its own turn (it is not skipped). The value
+// that follows a long option taking one (--type TEXT) is skipped.
 #pragma once
 
 enum CommandOption { OPTION_NONE, OPTION_SNAPSHOT, OPTION_DISK, OPTION_CASSETTE };
@@ -8,8 +9,9 @@ enum CommandOption { OPTION_NONE, OPTION_SNAPSHOT, OPTION_DISK, OPTION_CASSETTE 
 // Whole-string, case-sensitive match of one argument.
 CommandOption command_line_option(const char *argument);
 
-// Visits argv[1] .. argv[argc - 1] in order and calls act for every option
-// that has an operand. An option in the last position has none and is ignored.
+// Visits argv[1] .. argv[argc - 1] in order, but for the values of long
+// options, and calls act for every option that has an operand. An option in the last position has
+// none and is ignored.
 void command_line_scan(int argc, char **argv,
                        void (*act)(CommandOption option, const char *operand));
 

@@ -3,6 +3,7 @@
 #include "config/config.h"
 #include "machine/reset.h"
 #include "machine/scanline_clock.h"
+#include "monitor/monitor.h"
 #include "shell/framebuffer.h"
 #include "shell/headless.h"
 #include "shell/host.h"
@@ -14,6 +15,7 @@
 #include "shell/shell_state.h"
 #include "shell/sound_ring.h"
 #include "shell/tape_warp.h"
+#include "sound/sound_output.h"
 #include "ui/menu.h"
 
 namespace {
@@ -38,8 +40,10 @@ void frame_present() {
 
 } // namespace
 
-void frame_top_up_sound() {
-    sound_ring_append_repeated(speaker_level, SAMPLES_PER_FRAME - frame_sample_count);
+bool sound_frame_heard(uint8_t frame_rate_normal, bool tape_warp) {
+    // Without a window every frame counts: the recording gets what the
+    // machine made, however fast the frames run.
+    return !tape_warp && (launch_options.headless || frame_rate_normal);
 }
 
 uint32_t frame_pacing_delay(uint64_t t0, uint64_t t1, int32_t carry, uint8_t frame_rate_normal) {
@@ -60,9 +64,11 @@ int32_t frame_pacing_carry(uint64_t t0, uint64_t t2, int32_t carry, uint32_t del
 void frame_step() {
     uint64_t t0 = host_ticks_us();
     frame_sample_count = 0;
-    cpu_run_frame(&cpu);
-    frame_top_up_sound();
-    host_queue_audio(sound_ring.samples, SAMPLES_PER_FRAME);
+    if (monitor_on)
+        monitor_run_frame(); // breakpoints, stepping and history between instructions
+    else
+        cpu_run_frame(&cpu); // its last instruction makes the frame's sound
+    monitor_frame_done();
     for (uint8_t &row : key_matrix.rows) row = 0xFF;
     if (!launch_options.headless) keyboard_scan(key_matrix.rows);
     const bool keys_held = tape_warp_keys_held(key_matrix.rows); // the user's, not the typist's
@@ -70,10 +76,13 @@ void frame_step() {
     if (quit_signal) emulator_running = 0; // as a closed window
     frame_present();
     const bool tape_warp = tape_warp_update(keys_held);
+    sound_frame_deliver(sound_frame_heard(config.frame_rate_normal, tape_warp));
     if (headless_paced(config.frame_rate_normal) && !tape_warp) {
-        uint32_t delay = frame_pacing_delay(t0, host_ticks_us(), pacing_carry, 1);
+        // The frames follow the sound device's clock by a fraction of a per cent.
+        const int32_t carry = pacing_carry - sound_pacing_adjust_us();
+        uint32_t delay = frame_pacing_delay(t0, host_ticks_us(), carry, 1);
         if (delay >= 500) host_delay((delay + 500) / 1000);
-        pacing_carry = frame_pacing_carry(t0, host_ticks_us(), pacing_carry, delay);
+        pacing_carry = frame_pacing_carry(t0, host_ticks_us(), carry, delay);
     } else {
         pacing_carry = 0;
     }

@@ -5,9 +5,9 @@
 void frame_loop();
 void frame_step();
 
-// Step 4 of a frame: tops the frame's sound up to 441 samples of the current
-// speaker level, after the processor's run produced frame_sample_count.
-void frame_top_up_sound();
+// Whether the frame's sound is heard (and recorded): not at frame rate
+// MAXIMUM with a window, nor during tape warp.
+bool sound_frame_heard(uint8_t frame_rate_normal, bool tape_warp);
 
 constexpr int32_t FRAME_US = 20000;
 constexpr int32_t FRAME_CARRY_LIMIT_US = 10000; // half a frame

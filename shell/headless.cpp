@@ -3,11 +3,13 @@
 #include "machine/scanline_clock.h"
 #include "media/printer.h"
 #include "shell/framebuffer.h"
+#include "shell/launch.h"
 #include "shell/launch_options.h"
 #include "shell/picture_png.h"
 #include "shell/quit.h"
 #include "shell/screen_text.h"
 #include "shell/shell_state.h"
+#include "sound/sound_recording.h"
 #include "video/renderer.h"
 
 #include <cstdio>
@@ -15,6 +17,8 @@
 HeadlessRun headless_run;
 
 namespace {
+
+uint8_t printer_open_failed;
 
 void headless_stop(int status) {
     emulator_running = 0;
@@ -42,8 +46,15 @@ void headless_start() {
     const LaunchOptions &o = launch_options;
     headless_run.frames_done = 0;
     headless_run.exit_status = HEADLESS_STATUS_DONE;
-    if (o.printer_path != nullptr && printer_open_path(o.printer_path) != 0)
+    headless_run.audio_failed = 0;
+    printer_open_failed = 0;
+    printer_write_failed = 0;
+    if (o.printer_path != nullptr && printer_open_path(o.printer_path) != 0) {
         fprintf(stderr, "tarn: cannot write the printer capture \"%s\"\n", o.printer_path);
+        printer_open_failed = 1; // a result that cannot be written, as the others
+    }
+    if (o.audio_path != nullptr && sound_recording_start(o.audio_path) != 0)
+        headless_run.audio_failed = 1;
     // No frame at all: nothing can have been shown.
     if (o.frames == 0)
         headless_stop(o.until_text ? HEADLESS_STATUS_NOT_FOUND : HEADLESS_STATUS_DONE);
@@ -58,7 +69,9 @@ void headless_frame_end() {
         headless_stop(128 + quit_signal);
         return;
     }
-    if (o.until_text != nullptr) {
+    // Not before the typed or loaded input is in: the typed text's own echo
+    // is no answer from the program.
+    if (o.until_text != nullptr && launch_input_entered()) {
         ScreenText screen;
         screen_text_read(&screen);
         if (screen_text_shows(&screen, o.until_text)) {
@@ -77,11 +90,13 @@ uint8_t headless_paced(uint8_t frame_rate_normal) {
 int headless_finish() {
     const LaunchOptions &o = launch_options;
     int status = headless_run.exit_status;
+    if (printer_open_failed || printer_write_failed) status = HEADLESS_STATUS_FAILED;
     if (o.screenshot_path != nullptr) headless_picture_catch_up();
     if (o.screenshot_path != nullptr && picture_png_save(o.screenshot_path, framebuffer.pixels)) {
         fprintf(stderr, "tarn: cannot write the picture \"%s\"\n", o.screenshot_path);
         status = HEADLESS_STATUS_FAILED;
     }
+    if (headless_run.audio_failed || quit_recording_failed) status = HEADLESS_STATUS_FAILED;
     if (o.screen_text_path != nullptr) {
         ScreenText screen;
         screen_text_read(&screen);

@@ -1,6 +1,7 @@
 // Runs for scripts and tests: when the run ends (--frames, --until-text, and
 // SIGINT/SIGTERM) and what is written at its end
-// (--screenshot, --screen-text). --printer opens the capture at the start.
+// (--screenshot, --screen-text). --printer opens the capture at the start,
+// --audio the sound recording.
 // These work with a window too; --headless only leaves the window, the sound
 // device and the host keyboard out.
 #pragma once
@@ -25,5 +26,6 @@ int headless_finish();
 struct HeadlessRun {
     int64_t frames_done;
     int exit_status;
+    uint8_t audio_failed; // --audio's file could not be created
 };
 extern HeadlessRun headless_run;

@@ -4,6 +4,7 @@
 #include "shell/framebuffer.h"
 #include "shell/launch_options.h"
 #include "shell/sound_ring.h"
+#include "sound/sound_output.h"
 
 #include <SDL.h>
 #include <cstdio>
@@ -86,21 +87,52 @@ void host_ignore_unread_events() {
 
 } // namespace
 
+namespace {
+
+// The callback's own state (its thread only): the last sample handed out,
+// and whether it waits for the ring to fill before playing again.
+int16_t callback_last_sample;
+bool callback_priming = true;
+
+// Where the ring has nothing: the last sample fades to silence, without the
+// click of a jump to 0.
+void callback_fade(int16_t *out, int32_t count) {
+    int32_t level = callback_last_sample;
+    for (int32_t i = 0; i < count; i++) {
+        level -= level / 32 + (level > 0) - (level < 0);
+        out[i] = int16_t(level);
+    }
+    callback_last_sample = int16_t(level);
+}
+
+} // namespace
+
 void audio_callback(void *, uint8_t *stream, int length) {
     if (length <= 0) return;
+    int16_t *out = reinterpret_cast<int16_t *>(stream);
+    const int32_t count = length / 2;
     if (sound_muted.load(std::memory_order_relaxed) ||
         sound_silenced.load(std::memory_order_relaxed)) {
-        for (int i = 0; i < length; i++) stream[i] = 128;
+        // Nothing made meanwhile is to be heard later.
+        sound_ring_drop_waiting();
+        callback_priming = true;
+        std::memset(stream, 0, size_t(length));
+        callback_last_sample = 0;
         return;
     }
-    // The newest `length` samples, oldest first. The position is read afresh
-    // for every byte, as the main thread may move it meanwhile; a request
-    // longer than the ring wraps round it more than once.
-    for (int i = 0; i < length; i++) {
-        int index = sound_ring.write_position.load(std::memory_order_relaxed) - length + i;
-        index %= SOUND_RING_SIZE;
-        if (index < 0) index += SOUND_RING_SIZE;
-        stream[i] = sound_ring.samples[index];
+    // After a gap the ring first fills to its target plus this request, so
+    // that one late frame does not make another gap at once.
+    if (callback_priming && sound_ring_waiting() < SOUND_RING_TARGET + count) {
+        callback_fade(out, count);
+        return;
+    }
+    callback_priming = false;
+    // The samples in the order they were made; never skipped, never twice.
+    const int32_t taken = sound_ring_take(out, count);
+    if (taken > 0) callback_last_sample = out[taken - 1];
+    if (taken < count) {
+        callback_fade(out + taken, count - taken);
+        callback_priming = true;
     }
 }
 
@@ -112,10 +144,10 @@ int host_audio_open() {
     }
     SDL_AudioSpec wanted = {};
     SDL_AudioSpec obtained;
-    wanted.freq = 22050;
-    wanted.format = AUDIO_U8;
+    wanted.freq = SOUND_RATE;
+    wanted.format = AUDIO_S16SYS;
     wanted.channels = 1;
-    wanted.samples = 1024;
+    wanted.samples = SOUND_DEVICE_BUFFER;
     wanted.callback = audio_callback;
     wanted.userdata = nullptr;
     audio_device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
@@ -123,6 +155,7 @@ int host_audio_open() {
         printf("Failed to open audio: %s\n", SDL_GetError());
         return 1;
     }
+    sound_ring_device_open = 1;
     SDL_PauseAudioDevice(audio_device, 0);
     return 0;
 }
@@ -197,11 +230,6 @@ void host_toggle_full_screen() {
     SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
-int host_queue_audio(const uint8_t *bytes, int length) {
-    if (audio_device == 0) return -1; // headless, or no sound device
-    return SDL_QueueAudio(audio_device, bytes, Uint32(length));
-}
-
 void host_shutdown() {
     SDL_DestroyTexture(texture);
     SDL_DestroyRenderer(renderer);
@@ -209,6 +237,8 @@ void host_shutdown() {
     texture = nullptr;
     renderer = nullptr;
     window = nullptr;
+    if (audio_device != 0) SDL_CloseAudioDevice(audio_device);
     audio_device = 0;
+    sound_ring_device_open = 0;
     SDL_Quit();
 }

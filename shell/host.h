@@ -18,6 +18,5 @@ uint32_t host_ticks();
 // Microseconds since an arbitrary start (the frame pacing's clock).
 uint64_t host_ticks_us();
 void host_delay(uint32_t milliseconds);
-int host_queue_audio(const uint8_t *bytes, int length);
 void host_shutdown();
 void audio_callback(void *user, uint8_t *stream, int length);

@@ -1,10 +1,12 @@
 #include "shell/keyboard_scan.h"
 
+#include "joystick/joystick_host.h"
 #include "media/cassette.h"
 #include "shell/file_drop.h"
 #include "shell/host.h"
 #include "shell/picture_keys.h"
 #include "shell/shell_state.h"
+#include "sound/sound_recording.h"
 
 #include <SDL.h>
 
@@ -57,6 +59,11 @@ constexpr uint8_t CTRL_MASK = 0x04;
 
 static_assert(SDL_NUM_SCANCODES == KEYBOARD_SCANCODES);
 
+bool key_is_arrow(uint16_t scancode) {
+    return scancode == SDL_SCANCODE_LEFT || scancode == SDL_SCANCODE_RIGHT ||
+           scancode == SDL_SCANCODE_UP || scancode == SDL_SCANCODE_DOWN;
+}
+
 } // namespace
 
 void keyboard_take_event() {
@@ -78,8 +85,9 @@ void keyboard_take_event() {
 void keyboard_enter_keys(const uint8_t *held, uint8_t *key_matrix) {
     for (const KeyEntry &key : key_table)
         if (held[key.scancode]) key_matrix[key.row] &= uint8_t(~key.mask);
+    const bool arrows_are_stick = joystick_has_arrow_keys();
     for (const KeyEntry &key : combination_table)
-        if (held[key.scancode]) {
+        if (held[key.scancode] && !(arrows_are_stick && key_is_arrow(key.scancode))) {
             key_matrix[CTRL_ROW] &= uint8_t(~CTRL_MASK);
             key_matrix[key.row] &= uint8_t(~key.mask);
         }
@@ -91,11 +99,13 @@ void keyboard_emulator_keys(const uint8_t *held) {
     if (held[SDL_SCANCODE_F2]) cassette_record();
     if (held[SDL_SCANCODE_F3]) cassette_stop();
     picture_keys_scan(held); // F11, F12
+    sound_recording_key(held[SDL_SCANCODE_F8] != 0);
 }
 
 void keyboard_scan(uint8_t *key_matrix) {
     const uint8_t *held = SDL_GetKeyboardState(nullptr);
     keyboard_take_event();
     keyboard_enter_keys(held, key_matrix);
+    joystick_scan(held);
     keyboard_emulator_keys(held);
 }

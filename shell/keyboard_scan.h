@@ -1,6 +1,7 @@
 // The host keyboard into the KeyMatrix, once a frame; the window events (close,
 // and expose or resize, after which the picture is presented again);
-// the emulator's own keys (Tab menu, F1 play, F2 record, F3 stop).
+// the emulator's own keys (Tab menu, F1 play, F2 record, F3 stop); and the
+// joysticks' host inputs (joystick/joystick_host.h).
 #pragma once
 #include <cstdint>
 

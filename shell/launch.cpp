@@ -25,30 +25,27 @@ constexpr size_t TYPE_FILE_MAX = 1024 * 1024;
 
 constexpr const char *RUN_LINE = "RUN\n";
 
-// The snapshot's type byte; 0 when the header cannot be read.
-uint8_t snapshot_type_of(const char *path) {
-    FILE *file = media_file_open(path, "rb");
-    if (!file) return 0;
-    uint8_t header[SNAPSHOT_HEADER_BYTES];
-    const size_t got = fread(header, 1, sizeof header, file);
-    fclose(file);
-    if (got != sizeof header) return 0;
-    return snapshot_header_parse(header).type;
+// Enough for the largest kind read into memory, a BASIC listing; longer
+// files can only be tapes, which the deck plays from the file itself.
+constexpr size_t LOAD_READ_MAX = BASIC_TEXT_FILE_MAX;
+constexpr size_t WAV_HEADER_BYTES = 44;
+
+uint32_t little_endian(const uint8_t *at, int bytes) {
+    uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; i--) value = value << 8 | at[i];
+    return value;
 }
 
-// The cassette deck adds ".wav" to a name without a dot; a recording found
-// by its content may have none, so such a name is given one that leads to
-// the same file.
-int cassette_play_file(const char *path) {
-    if (strchr(path, '.')) {
-        cassette_set_file(path);
-    } else {
-        std::string same = path[0] == '/' ? std::string("/.") + path : std::string("./") + path;
-        cassette_set_file(same.c_str());
-    }
-    if (cassette_file_name[0] == '\0') return -1; // too long for the deck
-    return cassette_play();
+// The name that the cassette deck is given for a recording: the deck adds
+// ".wav" to a name without a dot, and a recording found by its content may
+// have none, so such a name is given one that leads to the same file.
+std::string cassette_name_for(const char *path) {
+    if (strchr(path, '.')) return path;
+    return path[0] == '/' ? std::string("/.") + path : std::string("./") + path;
 }
+
+// The prepared --load file, kept from the start until the ROM is ready.
+LaunchLoad startup_load;
 
 void type_file(const char *path) {
     std::vector<uint8_t> bytes;
@@ -85,38 +82,69 @@ bool launch_ready_frame(uint32_t keyboard_reads) {
     return true;
 }
 
-int launch_load_file(const char *path, bool *basic_program) {
-    *basic_program = false;
-    FILE *probe = media_file_open(path, "rb");
-    if (!probe) {
+int launch_load_read(const char *path, LaunchLoad &load) {
+    load = LaunchLoad{};
+    load.path = path;
+    switch (media_file_read(path, LOAD_READ_MAX, load.data)) {
+    case MEDIA_FILE_READ_OK: break;
+    case MEDIA_FILE_READ_UNOPENABLE:
         fprintf(stderr, "tarn: cannot open %s; nothing loaded\n", path);
         return 1;
+    case MEDIA_FILE_READ_TOO_LARGE:
+        fprintf(stderr, "tarn: %s: more than %zu bytes from a pipe or device; nothing loaded\n",
+                path, LOAD_READ_MAX);
+        return 1;
+    case MEDIA_FILE_READ_FAILED:
+        fprintf(stderr, "tarn: cannot read %s (or it sent nothing for %d ms); nothing loaded\n",
+                path, MEDIA_FILE_WAIT_MS);
+        return 1;
     }
-    fclose(probe);
-    switch (load_kind_detect(path)) {
-    case LOAD_KIND_SNAPSHOT: {
-        const uint8_t type = snapshot_type_of(path);
-        if (snapshot_load_file(path) != 0) {
-            fprintf(stderr, "tarn: cannot open %s; nothing loaded\n", path);
+    const MediaFileData &data = load.data;
+    load.kind = load_kind_of(path, data.bytes.data(), data.bytes.size(), data.size);
+    switch (load.kind) {
+    case LOAD_KIND_SNAPSHOT:
+        if (!data.whole) {
+            fprintf(stderr, "tarn: %s: larger than any snapshot; nothing loaded\n", path);
             return 1;
         }
-        *basic_program = type == SNAPSHOT_TYPE_BASIC;
-        return 0;
-    }
+        return snapshot_check(path, data.bytes.data(), data.bytes.size()) == SNAPSHOT_LOADED ? 0
+                                                                                             : 1;
     case LOAD_KIND_BASIC_TEXT:
-        if (basic_text_load_file(path) != 0) return 1; // it has said why
-        *basic_program = true;
-        return 0;
-    case LOAD_KIND_WAV:
-        if (cassette_play_file(path) != 0) {
+        if (!data.whole) {
+            fprintf(stderr, "tarn: %s: larger than %zu bytes, too large for a BASIC listing\n",
+                    path, BASIC_TEXT_FILE_MAX);
+            return 1;
+        }
+        return basic_text_prepare(path, data.bytes.data(), data.bytes.size(), load.program);
+    case LOAD_KIND_WAV: {
+        // The deck plays from the file, and may record beside it.
+        if (!data.regular) {
+            fprintf(stderr, "tarn: %s: a tape is played from a file; a pipe or device cannot be\n",
+                    path);
+            return 1;
+        }
+        if (cassette_name_for(path).size() + 1 > size_t(CASSETTE_NAME_SIZE)) {
+            fprintf(stderr,
+                    "tarn: %s: the path is longer than the %d characters the cassette "
+                    "deck takes\n",
+                    path, CASSETTE_NAME_SIZE - 1);
+            return 1;
+        }
+        const uint8_t *h = data.bytes.data();
+        if (data.bytes.size() < WAV_HEADER_BYTES || little_endian(h + 24, 4) != 22050 ||
+            little_endian(h + 34, 2) != 8 || little_endian(h + 22, 2) != 1) {
             fprintf(stderr, "tarn: cannot play %s (an 8-bit mono 22050 Hz WAV file is needed)\n",
                     path);
             return 1;
         }
         return 0;
+    }
     case LOAD_KIND_DISK:
-        if (disk_mount(0, path) != 0) {
-            fprintf(stderr, "tarn: cannot mount %s\n", path);
+        if (!data.regular) {
+            fprintf(stderr,
+                    "tarn: %s: a disk image is kept open and written to; a pipe or "
+                    "device cannot be\n",
+                    path);
             return 1;
         }
         return 0;
@@ -129,10 +157,71 @@ int launch_load_file(const char *path, bool *basic_program) {
     return 1;
 }
 
+int launch_load_apply(const LaunchLoad &load, bool *basic_program) {
+    *basic_program = false;
+    const char *path = load.path.c_str();
+    switch (load.kind) {
+    case LOAD_KIND_SNAPSHOT: {
+        const std::vector<uint8_t> &bytes = load.data.bytes;
+        if (snapshot_load_bytes(path, bytes.data(), bytes.size(), SNAPSHOT_WHILE_RUNNING) !=
+            SNAPSHOT_LOADED)
+            return 1; // it has said why
+        *basic_program = snapshot_header_parse(bytes.data()).type == SNAPSHOT_TYPE_BASIC;
+        return 0;
+    }
+    case LOAD_KIND_BASIC_TEXT:
+        basic_text_place(load.program);
+        *basic_program = true;
+        return 0;
+    case LOAD_KIND_WAV:
+        cassette_set_file(cassette_name_for(path).c_str());
+        if (cassette_play() != 0) {
+            fprintf(stderr, "tarn: cannot play %s (an 8-bit mono 22050 Hz WAV file is needed)\n",
+                    path);
+            return 1;
+        }
+        // Chosen to be played: F2 records beside it, not over it.
+        cassette_keep_file();
+        return 0;
+    case LOAD_KIND_DISK:
+        if (disk_mount(0, path) != 0) {
+            fprintf(stderr, "tarn: cannot mount %s\n", path);
+            return 1;
+        }
+        return 0;
+    case LOAD_KIND_UNKNOWN: break;
+    }
+    return 1;
+}
+
+int launch_load_file(const char *path, bool *basic_program) {
+    *basic_program = false;
+    LaunchLoad load;
+    if (launch_load_read(path, load) != 0) return 1;
+    return launch_load_apply(load, basic_program);
+}
+
+int launch_prepare() {
+    startup_load = LaunchLoad{};
+    if (!launch_options.load_path) return 0;
+    return launch_load_read(launch_options.load_path, startup_load);
+}
+
+bool launch_input_entered() {
+    return !launch_state.pending && !typist_busy();
+}
+
 void launch_startup_actions() {
     const LaunchOptions &o = launch_options;
     bool basic_program = false;
-    if (o.load_path) launch_load_file(o.load_path, &basic_program);
+    if (o.load_path) {
+        // Read and checked at the start (launch_prepare); read now when the
+        // start-up was not the program's own (tests).
+        if (startup_load.path != o.load_path && launch_load_read(o.load_path, startup_load) != 0)
+            startup_load = LaunchLoad{};
+        if (!startup_load.path.empty()) launch_load_apply(startup_load, &basic_program);
+        startup_load = LaunchLoad{}; // the bytes are not needed again
+    }
     if (o.type_text) typist_append(typist_unescape(o.type_text));
     if (o.type_file) type_file(o.type_file);
     // A program typed in is run as one loaded.

@@ -2,7 +2,12 @@
 // which wait until the ROM has started; files dropped on the window; and the
 // paste key (F4), which types the host clipboard.
 #pragma once
+#include "media/load_kind.h"
+#include "media/media_file.h"
+
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // The ROM counts as started once it has read the keyboard at least
 // LAUNCH_READY_READS times in each of LAUNCH_READY_FRAMES frames in a row: it
@@ -33,11 +38,35 @@ bool launch_ready_frame(uint32_t keyboard_reads);
 // --load, then --type and --type-file, then RUN for --run.
 void launch_startup_actions();
 
+// A file to load, read once and checked.
+struct LaunchLoad {
+    std::string path;
+    MediaFileData data;
+    LoadKind kind = LOAD_KIND_UNKNOWN;
+    std::vector<uint8_t> program; // a BASIC listing, tokenised
+};
+
+// Reads the file once, decides its kind from its bytes and name, and checks
+// that it can be loaded (a snapshot's range, a listing's lines and size, a
+// tape's format). 0, or 1 after one line on standard error.
+int launch_load_read(const char *path, LaunchLoad &load);
+// Gives a file read so to the machine: 0, or 1 after one line.
+int launch_load_apply(const LaunchLoad &load, bool *basic_program);
+
+// Before the first frame: reads and checks the --load file. 0, or 1 after one
+// line (the run is then not started).
+int launch_prepare();
+
+// True once the start-up input is in: the --load file loaded and every key
+// of --type, --type-file and --run typed, with the pause after the last.
+// Until then the screen shows the typed text's own echo.
+bool launch_input_entered();
+
 // Gives a file to the machine by its kind: a snapshot is loaded (machine
 // code starts), a BASIC listing tokenised and loaded, a cassette recording
-// played, a disk image mounted in the first drive. Returns 0; 1 after one
-// line on standard error (the machine is then as it was). *basic_program
-// tells whether a BASIC program was loaded.
+// played (a tape chosen so is not recorded over), a disk image mounted in the
+// first drive. Returns 0; 1 after one line on standard error (the machine is
+// then as it was). *basic_program tells whether a BASIC program was loaded.
 int launch_load_file(const char *path, bool *basic_program);
 
 // A file dropped on the window: loaded as above, and a BASIC program is run.

@@ -1,5 +1,8 @@
 #include "shell/launch_options.h"
 
+#include "shell/command_line.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -8,7 +11,18 @@ LaunchOptions launch_options;
 
 namespace {
 
-enum OperandKind { OPERAND_NONE, OPERAND_TEXT, OPERAND_COUNT, OPERAND_SCALE };
+// OPERAND_FILE: a file name, not empty; OPERAND_SCREEN_TEXT: a text that
+// fits on the screen.
+enum OperandKind {
+    OPERAND_NONE,
+    OPERAND_TEXT,
+    OPERAND_COUNT,
+    OPERAND_SCALE,
+    OPERAND_FILE,
+    OPERAND_SCREEN_TEXT,
+    OPERAND_JOYSTICK,
+    OPERAND_PORT
+};
 
 struct LongOption {
     const char *name;
@@ -16,19 +30,25 @@ struct LongOption {
 };
 
 constexpr LongOption long_options[] = {
-    {"--load", OPERAND_TEXT},
+    {"--load", OPERAND_FILE},
     {"--type", OPERAND_TEXT},
-    {"--type-file", OPERAND_TEXT},
+    {"--type-file", OPERAND_FILE},
     {"--run", OPERAND_NONE},
     {"--headless", OPERAND_NONE},
     {"--realtime", OPERAND_NONE},
     {"--no-tape-warp", OPERAND_NONE},
     {"--frames", OPERAND_COUNT},
-    {"--until-text", OPERAND_TEXT},
-    {"--screenshot", OPERAND_TEXT},
-    {"--screen-text", OPERAND_TEXT},
-    {"--printer", OPERAND_TEXT},
+    {"--until-text", OPERAND_SCREEN_TEXT},
+    {"--screenshot", OPERAND_FILE},
+    {"--screen-text", OPERAND_FILE},
+    {"--printer", OPERAND_FILE},
+    {"--audio", OPERAND_FILE},
     {"--scale", OPERAND_SCALE},
+    {"--joystick", OPERAND_JOYSTICK},
+    {"--monitor", OPERAND_NONE},
+    {"--break", OPERAND_TEXT},
+    {"--sym", OPERAND_FILE},
+    {"--monitor-port", OPERAND_PORT},
     {"--help", OPERAND_NONE},
     {"-h", OPERAND_NONE},
     {"--version", OPERAND_NONE},
@@ -42,6 +62,14 @@ int64_t parse_count(const char *text, int64_t low, int64_t high) {
     long long value = strtoll(text, &end, 10);
     if (errno != 0 || *end != '\0' || value < low || value > high) return -1;
     return value;
+}
+
+// The settings' joystick byte for --joystick's word; -1 for another word.
+int8_t joystick_mode_named(const char *word) {
+    static const char *const words[] = {"off", "pad", "keys"};
+    for (int8_t mode = 0; mode < 3; mode++)
+        if (!strcmp(word, words[mode])) return mode;
+    return -1;
 }
 
 void set_option(const char *name, const char *operand) {
@@ -68,42 +96,112 @@ void set_option(const char *name, const char *operand) {
         o.screen_text_path = operand;
     else if (!strcmp(name, "--printer"))
         o.printer_path = operand;
+    else if (!strcmp(name, "--monitor"))
+        o.monitor = 1;
+    else if (!strcmp(name, "--break"))
+        o.break_at = operand;
+    else if (!strcmp(name, "--sym"))
+        o.symbol_path = operand;
+    else if (!strcmp(name, "--audio"))
+        o.audio_path = operand;
     else if (!strcmp(name, "--help") || !strcmp(name, "-h"))
         o.help = 1;
     else if (!strcmp(name, "--version"))
         o.version = 1;
 }
 
+const LongOption *find_option(const char *argument, const char **operand) {
+    *operand = nullptr;
+    for (const LongOption &candidate : long_options) {
+        size_t length = strlen(candidate.name);
+        if (strncmp(argument, candidate.name, length) != 0) continue;
+        if (argument[length] == '\0') return &candidate;
+        // --name=VALUE, for options that take one.
+        if (argument[length] == '=' && candidate.operand != OPERAND_NONE) {
+            *operand = argument + length + 1;
+            return &candidate;
+        }
+    }
+    return nullptr;
+}
+
+// Edit distance between a and b (their first 63 characters).
+int word_distance(const char *a, size_t a_length, const char *b) {
+    constexpr size_t MAX = 63;
+    size_t b_length = strlen(b);
+    if (a_length > MAX) a_length = MAX;
+    if (b_length > MAX) b_length = MAX;
+    int row[MAX + 1];
+    for (size_t j = 0; j <= b_length; j++) row[j] = int(j);
+    for (size_t i = 1; i <= a_length; i++) {
+        int diagonal = row[0];
+        row[0] = int(i);
+        for (size_t j = 1; j <= b_length; j++) {
+            const int above = row[j];
+            const int change = diagonal + (a[i - 1] != b[j - 1]);
+            row[j] = std::min({above + 1, row[j - 1] + 1, change});
+            diagonal = above;
+        }
+    }
+    return row[b_length];
+}
+
 } // namespace
+
+const char *launch_option_nearest(const char *argument) {
+    const char *equals = strchr(argument, '=');
+    const size_t length = equals ? size_t(equals - argument) : strlen(argument);
+    const char *best = nullptr;
+    int best_distance = 4; // further than three edits is no likely slip
+    for (const LongOption &candidate : long_options) {
+        if (strncmp(candidate.name, "--", 2) != 0) continue;
+        int distance = word_distance(argument, length, candidate.name);
+        // A start of a longer name (--until for --until-text) counts as near.
+        if (length > 3 && strncmp(candidate.name, argument, length) == 0) distance = 1;
+        if (distance < best_distance) {
+            best_distance = distance;
+            best = candidate.name;
+        }
+    }
+    return best;
+}
+
+bool launch_option_takes_value(const char *argument) {
+    const char *operand;
+    const LongOption *option = find_option(argument, &operand);
+    return option != nullptr && option->operand != OPERAND_NONE && operand == nullptr;
+}
 
 int launch_options_parse(int argc, char **argv, FILE *errors) {
     int complaints = 0;
     for (int i = 1; i < argc; i++) {
         const char *argument = argv[i];
-        const LongOption *option = nullptr;
-        const char *operand = nullptr;
-        for (const LongOption &candidate : long_options) {
-            size_t length = strlen(candidate.name);
-            if (strncmp(argument, candidate.name, length) != 0) continue;
-            if (argument[length] == '\0') {
-                option = &candidate;
-                break;
-            }
-            // --name=VALUE, for options that take one.
-            if (argument[length] == '=' && candidate.operand != OPERAND_NONE) {
-                option = &candidate;
-                operand = argument + length + 1;
-                break;
-            }
+        // The operand of -f, -d or -c is a file name, whatever it looks like.
+        if (command_line_option(argument) != OPTION_NONE) {
+            i++;
+            continue;
         }
-        if (!option) continue;
+        const char *operand = nullptr;
+        const LongOption *option = find_option(argument, &operand);
+        if (!option) {
+            // Words without "--" are ignored, as the machine's own
+            // command line ignores them; a mistyped long option is not.
+            if (strncmp(argument, "--", 2) != 0) continue;
+            const char *nearest = launch_option_nearest(argument);
+            if (nearest)
+                fprintf(errors, "tarn: unknown option %s (did you mean %s?)\n", argument, nearest);
+            else
+                fprintf(errors, "tarn: unknown option %s (see --help)\n", argument);
+            complaints++;
+            continue;
+        }
         if (option->operand == OPERAND_NONE) {
             set_option(option->name, nullptr);
             continue;
         }
         if (!operand) {
             if (i + 1 >= argc) {
-                fprintf(errors, "tarn: %s needs a value; ignored\n", option->name);
+                fprintf(errors, "tarn: %s needs a value\n", option->name);
                 complaints++;
                 continue;
             }
@@ -112,8 +210,9 @@ int launch_options_parse(int argc, char **argv, FILE *errors) {
         if (option->operand == OPERAND_COUNT) {
             int64_t count = parse_count(operand, 0, LAUNCH_MAX_FRAMES);
             if (count < 0) {
-                fprintf(errors, "tarn: %s takes a whole number of frames, not \"%s\"; ignored\n",
-                        option->name, operand);
+                fprintf(errors,
+                        "tarn: %s takes a whole number of frames from 0 to %lld, not \"%s\"\n",
+                        option->name, static_cast<long long>(LAUNCH_MAX_FRAMES), operand);
                 complaints++;
             } else {
                 launch_options.frames = count;
@@ -121,12 +220,41 @@ int launch_options_parse(int argc, char **argv, FILE *errors) {
         } else if (option->operand == OPERAND_SCALE) {
             int64_t scale = parse_count(operand, 1, LAUNCH_MAX_SCALE);
             if (scale < 0) {
-                fprintf(errors, "tarn: %s takes a whole number from 1 to %d, not \"%s\"; ignored\n",
+                fprintf(errors, "tarn: %s takes a whole number from 1 to %d, not \"%s\"\n",
                         option->name, LAUNCH_MAX_SCALE, operand);
                 complaints++;
             } else {
                 launch_options.scale = int32_t(scale);
             }
+        } else if (option->operand == OPERAND_JOYSTICK) {
+            int8_t mode = joystick_mode_named(operand);
+            if (mode < 0) {
+                fprintf(errors, "tarn: %s takes off, pad or keys, not \"%s\"\n",
+                        option->name, operand);
+                complaints++;
+            } else {
+                launch_options.joystick = mode;
+            }
+        } else if (option->operand == OPERAND_PORT) {
+            int64_t port = parse_count(operand, 1, LAUNCH_MAX_PORT);
+            if (port < 0) {
+                fprintf(errors, "tarn: %s takes a port number from 1 to %d, not \"%s\"\n",
+                        option->name, LAUNCH_MAX_PORT, operand);
+                complaints++;
+            } else {
+                launch_options.monitor_port = int32_t(port);
+            }
+        } else if (option->operand == OPERAND_SCREEN_TEXT &&
+                   (operand[0] == '\0' || strlen(operand) > LAUNCH_MAX_UNTIL_TEXT)) {
+            fprintf(errors,
+                    "tarn: %s takes a text of 1 to %d characters (what the 32 x 16 screen can "
+                    "show), not \"%.40s%s\"\n",
+                    option->name, int(LAUNCH_MAX_UNTIL_TEXT), operand,
+                    strlen(operand) > 40 ? "..." : "");
+            complaints++;
+        } else if (option->operand == OPERAND_FILE && operand[0] == '\0') {
+            fprintf(errors, "tarn: %s needs a file name\n", option->name);
+            complaints++;
         } else {
             set_option(option->name, operand);
         }
@@ -151,7 +279,9 @@ void launch_options_print_help(FILE *out) {
           "\n"
           "Getting programs in:\n"
           "  --load FILE        once the ROM has started: load a .vz snapshot, a BASIC\n"
-          "                     listing (.bas/.txt), a .wav tape (played) or a .dsk disk\n"
+          "                     listing (.bas/.txt), a .wav tape (played; F2 then records\n"
+          "                     into NAME-1.wav beside it) or a .dsk disk; read once at\n"
+          "                     the start (pipes too), status 2 if it cannot be loaded\n"
           "  --type TEXT        type TEXT on the keyboard once the ROM has started\n"
           "                     (\\n is RETURN)\n"
           "  --type-file FILE   type the contents of FILE (after --type)\n"
@@ -162,35 +292,65 @@ void launch_options_print_help(FILE *out) {
           "\n"
           "Headless runs and results out (these work with a window too):\n"
           "  --headless         no window, no sound device, no host keyboard; frames\n"
-          "                     run unpaced; Ctrl-C or SIGTERM ends the run after the\n"
-          "                     frame, with the results written\n"
+          "                     run unpaced; Ctrl-C, SIGTERM or SIGHUP ends the run\n"
+          "                     after the frame, with the results written\n"
           "  --realtime         with --headless: 50 frames a second\n"
           "  --frames N         quit after N frames (status 3 with --until-text)\n"
           "  --until-text TEXT  quit with status 0 once the text screen shows TEXT\n"
-          "                     (read row after row as one line; a-z match A-Z)\n"
+          "                     (read row after row as one line; a-z match A-Z);\n"
+          "                     looked for only once --load/--type/--run input is in\n"
           "  --screenshot FILE  write the picture as PNG (320 x 240) at the exit\n"
           "  --screen-text FILE write the 32 x 16 text screen at the exit: 16 lines of\n"
           "                     32 characters; inverse video as plain characters,\n"
           "                     semigraphics as \"#\" (\" \" when no block is lit),\n"
           "                     a graphics-mode screen as spaces\n"
-          "  --printer FILE     capture the printer into FILE (the name as given)\n"
+          "  --printer FILE     capture the printer into FILE (the name as given;\n"
+          "                     status 1 if it cannot be written)\n"
+          "  --audio FILE.wav   record the sound into FILE.wav (16-bit mono, 44100 Hz)\n"
+          "                     from the start to the end of the run, as the sound\n"
+          "                     device gets it; headless: every frame's sound\n"
           "  --scale N          open the window at N x 320 by N x 240 (1 to 16)\n"
+          "  --joystick MODE    the joysticks on ports 0x20-0x2F for this run: off,\n"
+          "                     pad (game controllers) or keys (arrows, right Ctrl\n"
+          "                     fire, right Shift second button; a controller is\n"
+          "                     joystick 2); the menu's OPTIONS > JOYSTICKS likewise\n"
+          "\n"
+          "The monitor (breakpoints, stepping, disassembly; \"help\" lists its commands):\n"
+          "  --monitor          read monitor commands on standard input (a prompt on a\n"
+          "                     terminal); the machine runs until the monitor is entered\n"
+          "                     by a breakpoint, F9 or Ctrl-C (a second Ctrl-C ends TARN);\n"
+          "                     the end of standard input lets the machine go on\n"
+          "  --break ADDR       enter the monitor before the instruction at ADDR first runs\n"
+          "                     (hexadecimal, or a label from --sym)\n"
+          "  --sym FILE         labels for the monitor: a pasmo symbol table, a z80asm -L\n"
+          "                     label file, or ADDR NAME lines\n"
+          "  --monitor-port N   the monitor's commands over TCP on 127.0.0.1 port N\n"
+          "                     (one client at a time)\n"
+          "\n"
           "  -h, --help         show this text and exit\n"
           "  --version          show the version and exit\n"
           "\n"
           "Exit status: 0 when quit, after --frames, or when --until-text found its\n"
-          "text; 1 when a -f snapshot cannot be opened or a result cannot be written;\n"
-          "3 when --frames ran out before --until-text's text showed; 128 + n when\n"
-          "signal n (Ctrl-C, SIGTERM) ended the run.\n"
+          "text; 1 when a -f snapshot cannot be opened or is refused (bytes over the\n"
+          "ROM or past 0xFFFF), a result cannot be written, or a headless run has no\n"
+          "system ROM; 2 for an unknown --option or a bad value, before the run\n"
+          "starts; 3 when --frames ran out before --until-text's text showed; 128 + n\n"
+          "when signal n (Ctrl-C, SIGTERM, SIGHUP) ended the run.\n"
           "\n"
           "Keys:\n"
           "  Tab                the menu (Return chooses, Escape closes)\n"
           "  F1 / F2 / F3       cassette play / record / stop\n"
           "  F4                 type the clipboard's text (F4 again stops)\n"
+          "  F8                 record the sound as tarn-0001.wav, tarn-0002.wav, ...\n"
+          "                     (the next free number); F8 again stops\n"
+          "  F9                 enter the monitor (commands on standard input, or the\n"
+          "                     --monitor-port client)\n"
           "  F11                full screen on and off\n"
           "  F12                save the picture as tarn-0001.png, tarn-0002.png, ...\n"
           "                     (the next free number; nothing is overwritten)\n"
           "  the VZ keys        by position on a US keyboard; arrows, Backspace,\n"
-          "                     Insert, Delete and End are CTRL with M , . SPACE L ; '\n",
+          "                     Insert, Delete and End are CTRL with M , . SPACE L ; '\n"
+          "                     (in CURSOR KEYS joystick mode the arrows, right Ctrl\n"
+          "                     and right Shift are joystick 1 instead)\n",
           out);
 }

@@ -1,8 +1,9 @@
 // The long command-line options: ways to get programs in and results out
 // (loading, typing, headless runs, pictures). They are read in a scan of
-// their own; the -f/-d/-c scan is untouched and still sees every argument.
+// their own; the -f/-d/-c scan still sees every argument except their values.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -19,21 +20,45 @@ struct LaunchOptions {
     const char *screenshot_path = nullptr;  // --screenshot FILE.png, written at the exit
     const char *screen_text_path = nullptr; // --screen-text FILE, written at the exit
     const char *printer_path = nullptr;     // --printer FILE: printer capture from the start
+    const char *audio_path = nullptr;       // --audio FILE.wav: the sound, from the start
     int32_t scale = 0;   // --scale N: window of N x 320 by N x 240; 0 when not given
     uint8_t help = 0;    // -h / --help
     uint8_t version = 0; // --version
+    // --joystick off|pad|keys: the settings' joystick byte (0, 1, 2) for the
+    // run; -1 when not given.
+    int8_t joystick = -1;
+
+    // The monitor.
+    uint8_t monitor = 0;               // --monitor: monitor commands on standard input
+    const char *break_at = nullptr;    // --break ADDR: enter the monitor there
+    const char *symbol_path = nullptr; // --sym FILE: labels for the monitor
+    int32_t monitor_port = 0;          // --monitor-port N; 0 when not given
 };
 
 extern LaunchOptions launch_options;
 
 constexpr int64_t LAUNCH_MAX_FRAMES = 1000000000000LL;
 constexpr int32_t LAUNCH_MAX_SCALE = 16;
+constexpr int32_t LAUNCH_MAX_PORT = 65535;
+constexpr size_t LAUNCH_MAX_UNTIL_TEXT = 32 * 16; // the whole text screen
 
-// Fills launch_options from the arguments. Arguments it does not know are
-// left alone (the -f/-d/-c scan and unknown arguments). A long option with a
-// missing or bad operand is ignored with one line on standard error; the
-// result counts those lines.
+// The exit status of a run refused before it starts: an unknown "--" option
+// or a bad value.
+constexpr int LAUNCH_STATUS_BAD_USAGE = 2;
+
+// Fills launch_options from the arguments. The -f/-d/-c options and their
+// operands and words without "--" are left alone. An unknown "--" option
+// (with the nearest known one suggested), a missing operand or a bad value
+// each give one line on standard error; the result counts those lines, and
+// any makes the run end with LAUNCH_STATUS_BAD_USAGE before it starts.
 int launch_options_parse(int argc, char **argv, FILE *errors);
+
+// True when the argument is a long option whose value is the next argument
+// (the -f/-d/-c scan skips that value).
+bool launch_option_takes_value(const char *argument);
+
+// The known long option nearest to a mistyped one, or nullptr.
+const char *launch_option_nearest(const char *argument);
 
 // The usage text: every option and key.
 void launch_options_print_help(FILE *out);

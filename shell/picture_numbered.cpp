@@ -7,10 +7,15 @@
 #include <unistd.h>
 
 FILE *picture_numbered_create(int32_t *next_number, char (&name)[PICTURE_NAME_SIZE]) {
+    return numbered_file_create(next_number, name, "png");
+}
+
+FILE *numbered_file_create(int32_t *next_number, char (&name)[PICTURE_NAME_SIZE],
+                           const char *extension) {
     name[0] = '\0';
     if (*next_number < 1) *next_number = 1;
     while (*next_number <= PICTURE_LAST_NUMBER) {
-        snprintf(name, sizeof name, "tarn-%04d.png", int(*next_number));
+        snprintf(name, sizeof name, "tarn-%04d.%.3s", int(*next_number), extension);
         (*next_number)++;
         // Created only if it does not exist yet, so that nothing is
         // overwritten even by a file that appears meanwhile.

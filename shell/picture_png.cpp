@@ -1,10 +1,10 @@
 #include "shell/picture_png.h"
 
+#include "media/output_file.h"
 #include "shell/framebuffer.h"
 
 #include <csetjmp>
 #include <png.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -51,13 +51,11 @@ int picture_png_write(FILE *file, const uint8_t *pixels) {
 }
 
 int picture_png_save(const char *path, const uint8_t *pixels) {
-    FILE *file = fopen(path, "wb");
+    // A half-written picture never takes the place of what the path held,
+    // and a device or link that refused it is left alone.
+    OutputFile out;
+    FILE *file = output_file_open(out, path);
     if (file == nullptr) return 1;
-    struct stat status;
-    // Only a half-written file is removed, never a device that refused it.
-    const bool regular = fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
-    int failed = picture_png_write(file, pixels);
-    if (fclose(file) != 0) failed = 1;
-    if (failed && regular) remove(path);
-    return failed;
+    const bool written = picture_png_write(file, pixels) == 0;
+    return output_file_close(out, written);
 }

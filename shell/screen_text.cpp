@@ -1,6 +1,7 @@
 #include "shell/screen_text.h"
 
 #include "machine/latch_ports.h"
+#include "media/output_file.h"
 #include "video/renderer.h"
 
 namespace {
@@ -52,9 +53,9 @@ int screen_text_write(const ScreenText *screen, FILE *out) {
 }
 
 int screen_text_save(const ScreenText *screen, const char *path) {
-    FILE *out = fopen(path, "wb");
+    OutputFile output;
+    FILE *out = output_file_open(output, path);
     if (out == nullptr) return 1;
-    int failed = screen_text_write(screen, out);
-    if (fclose(out) != 0) failed = 1;
-    return failed;
+    const bool written = screen_text_write(screen, out) == 0;
+    return output_file_close(output, written);
 }

@@ -22,7 +22,8 @@ void menu_open_with_browser(const char *title, void (*operation)(const char *pat
 // A snapshot that cannot be opened leaves the running machine as it was;
 // only the command line's load ends the process.
 void menu_action_load_vz() {
-    menu_open_with_browser("LOAD VZ", [](const char *path) { snapshot_load_file(path); });
+    menu_open_with_browser(
+        "LOAD VZ", [](const char *path) { snapshot_load_file(path, SNAPSHOT_WHILE_RUNNING); });
 }
 
 void menu_action_mount_disk() {

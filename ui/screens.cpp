@@ -1,5 +1,6 @@
 #include "ui/screens.h"
 #include "config/config.h"
+#include "joystick/joystick_ports.h"
 #include "shell/framebuffer.h"
 #include "shell/host.h"
 #include "ui/menu_text.h"
@@ -56,6 +57,7 @@ void screen_display_config() {
     static const char *const models[] = {"VZ200", "VZ300"};
     static const char *const off_on[] = {"OFF", "ON"};
     static const char *const graphics[] = {"NONE", "AUSTRALIAN", "GERMAN"};
+    static const char *const joystick_modes[] = {"DISABLED", "ENABLED", "CURSOR KEYS"};
     screen_frame(16, "CONFIG");
     screen_line(5, 3, "MODEL        : ");
     screen_line(25, 3, config_word(config.model, models, 2));
@@ -71,6 +73,8 @@ void screen_display_config() {
     screen_line(25, 8, config.disk_audio ? "ON" : "OFF");
     screen_line(5, 9, "EXTENDED GFX : ");
     screen_line(25, 9, config_word(config.extended_gfx, graphics, 3));
+    screen_line(5, 10, "JOYSTICKS    : ");
+    screen_line(25, 10, config_word(joystick_mode(), joystick_modes, 3));
     screen_show();
 }
 

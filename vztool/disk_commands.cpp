@@ -107,10 +107,10 @@ int disk_command_dir(const char *image_path) {
     if (r.error != VZDOS_OK) return directory_failed(image_path, r);
     int files = 0;
     for (const VzdosEntry &e : entries) {
-        // DIR's own columns: type, ':', the 8-character name.
+        // DIR's own columns, bytes 0-9 of the entry: type, ':', the name.
         char head[2 + VZDOS_NAME_BYTES];
         head[0] = static_cast<char>(e.type);
-        head[1] = ':';
+        head[1] = static_cast<char>(e.separator);
         std::memcpy(head + 2, e.name, VZDOS_NAME_BYTES);
         std::string line = printable(head, sizeof head);
         if (e.type == VZDOS_TYPE_BASIC || e.type == VZDOS_TYPE_BINARY) {

@@ -3,13 +3,19 @@
 // reads and writes the files of VZ disk images.
 #include "media/basic_text.h"
 #include "media/media_file.h"
+#include "media/output_file.h"
 #include "media/snapshot.h"
+#include "monitor/symbols.h"
+#include "z80/disasm.h"
 #include "vztool/disk_commands.h"
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -22,6 +28,7 @@ const char USAGE[] =
     "usage: tarn-vz list FILE.VZ\n"
     "       tarn-vz tokenize [--long-lines] IN.BAS OUT.VZ\n"
     "       tarn-vz info FILE.VZ\n"
+    "       tarn-vz disasm FILE.VZ [--sym FILE] [--from ADDR] [--to ADDR]\n"
     "       tarn-vz dir IMAGE.DSK\n"
     "       tarn-vz get IMAGE.DSK NAME OUT\n"
     "       tarn-vz put [--data] IMAGE.DSK FILE [NAME]\n"
@@ -34,6 +41,10 @@ const char USAGE[] =
     "tokenize  write a listing as a BASIC snapshot for 0x7AE9, named after IN.BAS;\n"
     "          --long-lines takes lines longer than the 64 characters a typed line holds\n"
     "info      print the type, name, start and length of a snapshot\n"
+    "disasm    disassemble a machine-code snapshot at its load address (Z80, undocumented\n"
+    "          instructions included); --sym takes labels from pasmo's symbol table, a\n"
+    "          z80asm -L label file or ADDR NAME lines; --from and --to limit the listing\n"
+    "          (hexadecimal as 7B00, $7B00 or 0x7B00, #decimal, or a label)\n"
     "\n"
     "Disk images (40 tracks of 2480 bytes, as the emulator's drive keeps them):\n"
     "dir       list the files: type (T BASIC, B binary, D data), name, addresses, size,\n"
@@ -198,17 +209,144 @@ int command_tokenize(const char *in, const char *out, bool long_lines) {
     snapshot_header_build(header, bytes.data());
     bytes.insert(bytes.end(), program.begin(), program.end());
 
-    FILE *file = media_file_open(out, "wb");
+    // A failed write leaves whatever the path held: never a half-written
+    // snapshot, and never a removed device or link.
+    OutputFile output;
+    FILE *file = output_file_open(output, out);
     if (file == nullptr) {
         std::fprintf(stderr, "tarn-vz: %s: cannot be written\n", out);
         return STATUS_FAILED;
     }
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    written = std::fclose(file) == 0 && written;
-    if (!written) {
+    if (output_file_close(output, written) != 0) {
         std::fprintf(stderr, "tarn-vz: %s: cannot be written\n", out);
-        std::remove(out);
         return STATUS_FAILED;
+    }
+    return STATUS_OK;
+}
+
+struct DisasmImage {
+    uint8_t memory[0x10000] = {};
+    const SymbolTable *symbols = nullptr;
+};
+
+uint8_t disasm_image_read(void *ctx, uint16_t addr) {
+    return static_cast<DisasmImage *>(ctx)->memory[addr];
+}
+
+const char *disasm_image_label(void *ctx, uint16_t addr) {
+    return symbols_name_at(*static_cast<DisasmImage *>(ctx)->symbols, addr);
+}
+
+// An address as the monitor takes it: hexadecimal (7B00, $7B00, 0x7B00),
+// #decimal, or a label.
+bool parse_address(const char *text, const SymbolTable &symbols, uint16_t &addr) {
+    const char *digits = text;
+    int base = 16;
+    if (*digits == '$') {
+        digits++;
+    } else if (*digits == '#') {
+        digits++;
+        base = 10;
+    } else if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        digits += 2;
+    }
+    if (*digits != '\0' && std::strlen(digits) <= 5) {
+        char *end = nullptr;
+        unsigned long value = std::strtoul(digits, &end, base);
+        if (*end == '\0' && std::isxdigit(static_cast<unsigned char>(*digits)) && value <= 0xFFFF) {
+            addr = static_cast<uint16_t>(value);
+            return true;
+        }
+    }
+    return symbols_value_of(symbols, text, addr);
+}
+
+struct DisasmOptions {
+    const char *sym = nullptr;
+    const char *from = nullptr;
+    const char *to = nullptr;
+};
+
+int command_disasm(const char *path, const DisasmOptions &options) {
+    SymbolTable symbols;
+    if (options.sym != nullptr) {
+        SymbolLoadResult loaded = symbols_load(symbols, options.sym);
+        if (!loaded.ok) {
+            std::fprintf(stderr, "tarn-vz: %s: %s\n", options.sym, loaded.message.c_str());
+            return STATUS_FAILED;
+        }
+        if (!loaded.message.empty())
+            std::fprintf(stderr, "tarn-vz: %s: %s\n", options.sym, loaded.message.c_str());
+    }
+    SnapshotHeader header;
+    std::vector<uint8_t> program;
+    if (!read_snapshot(path, header, program)) return STATUS_FAILED;
+    if (header.type == SNAPSHOT_TYPE_BASIC) {
+        std::fprintf(stderr,
+                     "tarn-vz: %s: a BASIC program, nothing to disassemble; use tarn-vz list\n",
+                     path);
+        return STATUS_FAILED;
+    }
+    if (program.empty()) {
+        std::fprintf(stderr, "tarn-vz: %s: holds no program bytes\n", path);
+        return STATUS_FAILED;
+    }
+    // What lies past 0xFFFF never reaches memory.
+    size_t room = 0x10000u - header.start;
+    if (program.size() > room) program.resize(room);
+    unsigned first = header.start;
+    unsigned last = header.start + static_cast<unsigned>(program.size()) - 1;
+
+    unsigned from = first, to = last;
+    for (auto [option, text, value] :
+         {std::tuple{"--from", options.from, &from}, std::tuple{"--to", options.to, &to}}) {
+        if (text == nullptr) continue;
+        uint16_t addr = 0;
+        if (!parse_address(text, symbols, addr)) {
+            std::fprintf(stderr, "tarn-vz: %s %s: not an address or a known label\n", option, text);
+            return STATUS_FAILED;
+        }
+        if (addr < first || addr > last) {
+            std::fprintf(stderr, "tarn-vz: %s %04X: outside the program (%04X-%04X)\n", option,
+                         addr, first, last);
+            return STATUS_FAILED;
+        }
+        *value = addr;
+    }
+    if (from > to) {
+        std::fprintf(stderr, "tarn-vz: --from %04X lies after --to %04X\n", from, to);
+        return STATUS_FAILED;
+    }
+
+    auto image = std::make_unique<DisasmImage>();
+    std::memcpy(image->memory + header.start, program.data(), program.size());
+    image->symbols = &symbols;
+    DisasmSource src{disasm_image_read, disasm_image_label, image.get()};
+    // An instruction that would run past the program's last byte is shown as
+    // the bytes that are there.
+    unsigned addr = from;
+    while (addr <= to) {
+        char text[DISASM_TEXT_MAX + 16];
+        int length = z80_disasm(src, static_cast<uint16_t>(addr), text, sizeof text);
+        if (addr + static_cast<unsigned>(length) - 1 > last) {
+            length = static_cast<int>(last - addr + 1);
+            std::string data = "DB ";
+            for (int i = 0; i < length; ++i) {
+                char byte[5];
+                std::snprintf(byte, sizeof byte, i == 0 ? "$%02X" : ",$%02X",
+                              image->memory[addr + i]);
+                data += byte;
+            }
+            std::snprintf(text, sizeof text, "%s", data.c_str());
+        }
+        if (const char *name = symbols_name_at(symbols, static_cast<uint16_t>(addr)))
+            std::printf("%s:\n", name);
+        char hex[16] = "";
+        for (int i = 0; i < length; ++i)
+            std::snprintf(hex + 3 * i, sizeof hex - 3 * i, "%02X ", image->memory[addr + i]);
+        std::printf("%04X  %-12s  %s\n", addr, hex, text);
+        addr += static_cast<unsigned>(length);
     }
     return STATUS_OK;
 }
@@ -229,10 +367,21 @@ int main(int argc, char **argv) {
     }
     std::vector<const char *> operands;
     bool long_lines = false;
+    DisasmOptions disasm;
     bool data = false;
     bool force = false;
     for (int i = 2; i < argc; i++) {
-        if (std::strcmp(argv[i], "--long-lines") == 0 && command == "tokenize") {
+        const char **disasm_option = nullptr;
+        if (command == "disasm") {
+            if (std::strcmp(argv[i], "--sym") == 0) disasm_option = &disasm.sym;
+            if (std::strcmp(argv[i], "--from") == 0) disasm_option = &disasm.from;
+            if (std::strcmp(argv[i], "--to") == 0) disasm_option = &disasm.to;
+        }
+        if (disasm_option != nullptr) {
+            if (i + 1 >= argc)
+                return usage_error((std::string(argv[i]) + " needs a value").c_str());
+            *disasm_option = argv[++i];
+        } else if (std::strcmp(argv[i], "--long-lines") == 0 && command == "tokenize") {
             long_lines = true;
         } else if (std::strcmp(argv[i], "--data") == 0 && command == "put") {
             data = true;
@@ -251,6 +400,10 @@ int main(int argc, char **argv) {
     if (command == "list" || command == "info") {
         if (operands.size() != 1) return usage_error((command + " takes one file").c_str());
         return command == "list" ? command_list(operands[0]) : command_info(operands[0]);
+    }
+    if (command == "disasm") {
+        if (operands.size() != 1) return usage_error("disasm takes one file");
+        return command_disasm(operands[0], disasm);
     }
     if (command == "tokenize") {
         if (operands.size() != 2)

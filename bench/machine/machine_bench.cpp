@@ -3,7 +3,12 @@
 // instruction exerciser headless, frame run after frame run. Prints the
 // exerciser's output so far, frames per host second and emulated MHz.
 //
-//   machine_bench [frames (0 = to the end)] [file.com]
+//   machine_bench [frames (0 = to the end)] [file.com] [off|monitor|points]
+//
+// The third argument runs the frames as the frame loop does with the
+// monitor: "off" (the default) as without it, "monitor" in use with nothing
+// set (history kept), "points" with five breakpoints and one watchpoint set
+// where the exerciser never goes.
 //
 // The exerciser's BDOS calls go to a small Z80 routine that appends the text
 // to a buffer in RAM, so no machine function is replaced.
@@ -19,6 +24,8 @@
 #include "machine/memory.h"
 #include "machine/reset.h"
 #include "machine/scanline_clock.h"
+#include "monitor/monitor.h"
+#include "monitor/monitor_state.h"
 #include "shell/shell_state.h"
 
 namespace {
@@ -85,6 +92,19 @@ int main(int argc, char **argv) {
     cpu.pc = 0x0100;
     cpu.run_state |= CPU_IM1;
 
+    const std::string mode = argc > 3 ? argv[3] : "off";
+    if (mode != "off") {
+        monitor_start(MonitorOptions{}, MonitorHost{});
+        monitor_on = 1;
+        monitor.history_on = true;
+    }
+    if (mode == "points") {
+        for (const char *command :
+             {"b f100", "b f200", "b f300", "b f400", "b f500", "w rw f800 f8ff"})
+            monitor_command_line(command);
+    }
+    std::printf("mode: %s\n", mode.c_str());
+
     long long cycles = 0;
     long run = 0;
     auto start = std::chrono::steady_clock::now();
@@ -92,7 +112,10 @@ int main(int argc, char **argv) {
     while ((frames == 0 || run < frames) && cpu.pc != EXIT_HALT) {
         int32_t before = cpu.cycles_left;
         frame_sample_count = 0;
-        cpu_run_frame(&cpu);
+        if (monitor_on)
+            monitor_run_frame();
+        else
+            cpu_run_frame(&cpu);
         cycles += before - (cpu.cycles_left - cpu.cycles_per_frame);
         run++;
     }

@@ -14,6 +14,7 @@
 #include "shell/keyboard_scan.h"
 #include "shell/shell_state.h"
 #include "shell/sound_ring.h"
+#include "sound/sound_output.h"
 
 #include <chrono>
 #include <cstdio>
@@ -101,14 +102,14 @@ int main(int argc, char **argv) {
            100.0 * present_seconds * changing.presents / changing.seconds);
 
     // The frame loop's own work around the processor's run and the present:
-    // clock, sound top-up, queue call, matrix reset and keyboard scan.
+    // clock, the frame's sound (made and delivered), matrix reset and
+    // keyboard scan.
     const int steps = 200000;
     t0 = Clock::now();
     for (int i = 0; i < steps; i++) {
         host_ticks_us();
-        frame_sample_count = 439;
-        frame_top_up_sound();
-        host_queue_audio(sound_ring.samples, SAMPLES_PER_FRAME);
+        frame_sample_count = sound_frame_make(cpu.cycles_per_frame, cpu.cycles_per_frame);
+        sound_frame_deliver(true);
         for (uint8_t &row : key_matrix.rows) row = 0xFF;
         keyboard_scan(key_matrix.rows);
     }

@@ -5,6 +5,12 @@
 // second link puts them there. The result is checked for bytes written
 // twice or outside the ROM before it is written out.
 //
+// The variables are placed the same way, each file's own area ("_D_"
+// followed by its name) into the RAM between the machine's fixed
+// variables: software for the machine writes hooks of its own into
+// 0x79AC, 0x79B2, 0x79C1 and 0x79C4, so no variable of ours may sit there.
+// They end below the DOS link words at 0x79E2.
+//
 // usage: tarn_rom_pack [--dos] SDCC OUT_DIR OUT_BIN OBJECT...
 // --dos packs the 8 KB DOS ROM for 0x4000-0x5FFF instead, whose C keeps
 // no variables of its own (its state is in the work area it reaches
@@ -25,9 +31,10 @@ int rom_base = 0;
 int rom_size = 16384;
 const char *data_loc = "0x7923";
 const char *trial_code_loc = "0x4000";
-// The system ROM's variables end below the DOS link words.
-constexpr int DATA_END = 0x79E2;
-int data_size = 0;
+// [start, end) of the RAM the system ROM's variables may use; the last
+// ends below the DOS link words (0x79E2-0x79E7).
+constexpr int RAM_GAPS[][2] = {
+    {0x7923, 0x79AC}, {0x79AF, 0x79B2}, {0x79B5, 0x79C1}, {0x79C7, 0x79E2}};
 
 struct Area {
     std::string name;
@@ -71,10 +78,6 @@ std::vector<Area> read_areas(const std::string &map) {
         Area a;
         a.name = name;
         a.size = static_cast<int>(std::strtol(size.c_str(), nullptr, 16));
-        if (name == "_DATA") {
-            data_size = a.size;
-            continue;
-        }
         areas.push_back(a);
     }
     return areas;
@@ -117,12 +120,32 @@ bool read_ihx(const std::string &path, std::vector<int> &mem, bool rom_only, std
     return true;
 }
 
-// Places areas[i..] into the gaps, largest first, trying every gap that
-// holds each one (gaps of the same free size count once) until all fit.
-bool pack(std::vector<Area> &areas, size_t i, std::vector<Gap> &gaps, long *budget = nullptr) {
-    long local = 2000000;
-    if (!budget) budget = &local;
-    if (i == areas.size()) return true;
+// Places areas[i..] each into the smallest gap that holds it, without
+// going back; the gaps change only when all fit.
+bool pack_best_fit(std::vector<Area> &areas, size_t i, std::vector<Gap> &gaps) {
+    std::vector<Gap> left = gaps;
+    std::vector<int> at;
+    for (size_t j = i; j < areas.size(); j++) {
+        Gap *best = nullptr;
+        for (Gap &g : left)
+            if (g.end - g.start >= areas[j].size &&
+                (!best || g.end - g.start < best->end - best->start))
+                best = &g;
+        if (!best) return false;
+        at.push_back(best->start);
+        best->start += areas[j].size;
+    }
+    for (size_t j = i; j < areas.size(); j++) areas[j].address = at[j - i];
+    gaps = left;
+    return true;
+}
+
+// Places areas[i..depth) into the gaps, largest first, trying every gap
+// that holds each one (gaps of the same free size count once), and the
+// rest the quick way, until all fit.
+bool pack_to(std::vector<Area> &areas, size_t i, size_t depth, std::vector<Gap> &gaps,
+             long *budget) {
+    if (i == depth) return pack_best_fit(areas, i, gaps);
     if (--*budget < 0) return false;
     std::vector<int> tried;
     // smallest gap first: keeps the large gaps for the large areas
@@ -141,9 +164,18 @@ bool pack(std::vector<Area> &areas, size_t i, std::vector<Gap> &gaps, long *budg
         tried.push_back(room);
         areas[i].address = g.start;
         g.start += areas[i].size;
-        if (pack(areas, i + 1, gaps, budget)) return true;
+        if (pack_to(areas, i + 1, depth, gaps, budget)) return true;
         g.start -= areas[i].size;
     }
+    return false;
+}
+
+// Tries every placement of ever more of the largest areas: the many small
+// ones fill the last gaps in too many orders to try them all.
+bool pack(std::vector<Area> &areas, size_t i, std::vector<Gap> &gaps) {
+    long budget = 2000000;
+    for (size_t depth = i; depth <= areas.size() && budget > 0; depth++)
+        if (pack_to(areas, i, depth, gaps, &budget)) return true;
     return false;
 }
 
@@ -177,11 +209,6 @@ int main(int argc, char **argv) {
         std::cerr << "rom_pack: " << error << "\n";
         return 1;
     }
-    if (dos ? data_size != 0 : std::strtol(data_loc, nullptr, 16) + data_size > DATA_END) {
-        std::cerr << "rom_pack: " << data_size << " bytes of variables "
-                  << (dos ? "in the DOS (it keeps none)" : "reach the DOS link words") << "\n";
-        return 1;
-    }
     std::vector<Gap> gaps;
     const int rom_end = rom_base + rom_size;
     for (int a = rom_base; a < rom_end;) {
@@ -195,21 +222,46 @@ int main(int argc, char **argv) {
         a = b;
     }
 
-    std::vector<Area> todo;
-    for (const Area &a : areas)
-        if (a.size > 0) todo.push_back(a);
-    std::sort(todo.begin(), todo.end(), [](const Area &x, const Area &y) {
+    std::vector<Area> todo, vars;
+    for (const Area &a : areas) {
+        if (a.size == 0) continue;
+        if (a.name == "_DATA") {
+            std::cerr << "rom_pack: " << a.size << " bytes of variables in _DATA: "
+                      << (dos ? "the DOS keeps none" : "give each file an area of its own") << "\n";
+            return 1;
+        }
+        if (dos && a.name.rfind("_D_", 0) == 0) {
+            std::cerr << "rom_pack: " << a.size << " bytes of variables in " << a.name
+                      << ": the DOS keeps none\n";
+            return 1;
+        }
+        (a.name.rfind("_D_", 0) == 0 ? vars : todo).push_back(a);
+    }
+    auto largest_first = [](const Area &x, const Area &y) {
         return x.size > y.size || (x.size == y.size && x.name < y.name);
-    });
+    };
+    std::sort(todo.begin(), todo.end(), largest_first);
+    std::sort(vars.begin(), vars.end(), largest_first);
+    std::vector<Gap> ram;
+    for (const auto &g : RAM_GAPS) ram.push_back({g[0], g[1]});
+    if (!pack(vars, 0, ram)) {
+        std::cerr << "rom_pack: the variables do not fit into the RAM left to them\n";
+        for (const Area &a : vars) std::cerr << "  " << a.name << " " << a.size << "\n";
+        return 1;
+    }
     if (!pack(todo, 0, gaps)) {
         int free_bytes = 0;
         for (const Gap &g : gaps) free_bytes += g.end - g.start;
         std::cerr << "rom_pack: the code areas do not fit into the " << free_bytes
                   << " free bytes (" << gaps.size() << " gaps)\n";
         for (const Area &a : todo) std::cerr << "  " << a.name << " " << a.size << "\n";
+        std::cerr << "  free gaps:";
+        for (const Gap &g : gaps) std::cerr << " " << (g.end - g.start);
+        std::cerr << "\n";
         return 1;
     }
     std::vector<Area> placed = todo;
+    placed.insert(placed.end(), vars.begin(), vars.end());
 
     std::string final_ihx = dir + "/tarnrom.ihx";
     if (!run(link_command(sdcc, final_ihx, objs, placed))) return 1;

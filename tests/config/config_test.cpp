@@ -116,8 +116,10 @@ TEST_F(ConfigTest, AShortFileSetsTheFieldsItHoldsAndDefaultsTheRest) {
         testing::internal::CaptureStderr();
         config_load();
         const std::string said = testing::internal::GetCapturedStderr();
+        // The message says how to repair the file.
         EXPECT_EQ(said, "tarn.cfg: only " + std::to_string(c.length) +
-                            " of 1068 bytes; the missing settings take their defaults\n");
+                            " of 1068 bytes; the missing settings take their defaults (SAVE "
+                            "CONFIG in the menu writes the whole record)\n");
         EXPECT_EQ(config.model, c.model);
         EXPECT_EQ(config.tv_standard, c.tv_standard);
         EXPECT_EQ(config.memory_top, c.memory_top);
@@ -128,8 +130,14 @@ TEST_F(ConfigTest, AShortFileSetsTheFieldsItHoldsAndDefaultsTheRest) {
         EXPECT_EQ(config.dos_rom_enabled, c.length >= 24 ? 0 : 1);
         EXPECT_EQ(config.cpu_mhz, c.length >= 8 ? std::bit_cast<float>(0x40630069u) : 0.0f);
         EXPECT_EQ(config.rom_file[100], 0); // the rest of the name fields is clear
-        EXPECT_EQ(config.reserved, 0);
+        EXPECT_EQ(config.joystick_mode, 0);
         EXPECT_EQ(file_bytes("tarn.cfg").size(), c.length); // the file is left alone
+        // And SAVE CONFIG does repair it: the next start says nothing.
+        config_save();
+        EXPECT_EQ(file_bytes("tarn.cfg").size(), 1068u);
+        testing::internal::CaptureStderr();
+        config_load();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     }
 
     // The whole record loads byte for byte, without a word.
@@ -146,7 +154,7 @@ TEST_F(ConfigTest, ALongerFileLoadsTheRecordOnly) {
     file_put("tarn.cfg", b);
     config_load();
     EXPECT_EQ(config.model, 0x41414141);
-    EXPECT_EQ(config.reserved, 0x41);
+    EXPECT_EQ(config.joystick_mode, 0x41);
 }
 
 TEST_F(ConfigTest, UnterminatedNamesEndAtTheFieldEnd) {

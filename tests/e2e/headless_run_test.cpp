@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -227,7 +228,8 @@ TEST_F(HeadlessRun, PrinterCapturesIntoTheFileAsNamed) {
     EXPECT_EQ(read("capture"), "HI\r");
     EXPECT_FALSE(exists("capture.txt"));
 
-    ASSERT_EQ(run({"--printer", "no/such/folder/p.txt", "--frames", "1"}), 0) << log();
+    // A capture that cannot be made is a result that cannot be written.
+    ASSERT_EQ(run({"--printer", "no/such/folder/p.txt", "--frames", "1"}), 1) << log();
     EXPECT_NE(read("stderr.txt").find("no/such/folder/p.txt"), std::string::npos) << log();
 }
 
@@ -267,15 +269,130 @@ TEST_F(HeadlessRun, LoadedListingRunsToItsText) {
         << log();
 }
 
+// Programs of the kinds written for the machine itself, on the free ROM:
+// a BASIC listing with the forms its BASIC takes, a machine-code program
+// that takes over the frame interrupt and leaves through 0x2ED5, and a
+// loader that relinks and runs a BASIC program (both assembled by pasmo
+// from tests/rom/software).
+#ifdef TARN_ROM_SOFTWARE
+TEST_F(HeadlessRun, ProgramsWrittenForTheMachineRunOnTheFreeRom) {
+    if (!use_free_rom()) GTEST_SKIP() << "the free ROM is not built (sdcc missing)";
+    struct Program {
+        std::string file, until;
+        std::vector<std::string> rows; // the screen's first rows
+    };
+    const Program programs[] = {
+        {TARN_ROM_SOFTWARE_SOURCE "/forms.bas", "FORMS OK 8", {"FORMS OK 8"}}, // after CLS0
+        {TARN_ROM_SOFTWARE "/hook_draw.vz", "**********", {"HOOK THROUGH 2ED5", "**********"}},
+        {TARN_ROM_SOFTWARE "/loader.vz", " 1  2  3", {}},
+    };
+    for (const Program &p : programs) {
+        const std::string name = p.file.substr(p.file.rfind('/') + 1);
+        write(name, e2e_read_file(p.file));
+        std::vector<std::string> args = {"--load",   name,   "--until-text",  p.until,
+                                         "--frames", "2000", "--screen-text", "screen.txt"};
+        if (name == "forms.bas") args.push_back("--run");
+        ASSERT_EQ(run(args), 0) << name << "\n" << log() << read("screen.txt");
+        const std::string screen = read("screen.txt");
+        for (size_t r = 0; r < p.rows.size(); r++)
+            EXPECT_EQ(screen.substr(r * 33, 33), padded(p.rows[r]) + "\n") << name << "\n"
+                                                                           << screen;
+        if (name == "loader.vz") {
+            // the loader's program ran from its first line
+            EXPECT_NE(screen.find(padded("LOADED AND RUN") + "\n" + padded(" 1  2  3") + "\n"),
+                      std::string::npos)
+                << screen;
+        }
+        EXPECT_EQ(screen.find("BAD"), std::string::npos) << name << "\n" << screen;
+        EXPECT_EQ(screen.find("LOST"), std::string::npos) << name << "\n" << screen;
+    }
+}
+#endif
+
 TEST_F(HeadlessRun, ResultsThatCannotBeWrittenFailTheRun) {
     use_test_rom();
     EXPECT_EQ(run({"--frames", "3", "--screenshot", "no/such/folder/a.png"}), 1) << log();
     EXPECT_EQ(run({"--frames", "3", "--screen-text", "no/such/folder/a.txt"}), 1) << log();
+    // The printer capture too, with one line at the start.
+    EXPECT_EQ(run({"--frames", "3", "--printer", "no/such/folder/p.txt"}), 1) << log();
+    EXPECT_EQ(read("stderr.txt"),
+              "tarn: cannot write the printer capture \"no/such/folder/p.txt\"\n");
+}
+
+// A mistyped option or a bad value would run a different run than asked
+// for, perhaps for ever: status 2 and one line, before anything starts.
+TEST_F(HeadlessRun, BadOptionsEndTheRunBeforeItStarts) {
+    use_test_rom();
+    const std::vector<std::string> bad[] = {
+        {"--frames", "abc"},           {"--frames", "-1"},       {"--frames="},
+        {"--frames", "1000000000001"}, {"--frame", "50"},        {"--scale", "99"},
+        {"--until-text", ""},          {"--load", "missing.vz"},
+    };
+    for (const std::vector<std::string> &args : bad) {
+        EXPECT_EQ(run(args), 2) << args[0] << log();
+        const std::string err = read("stderr.txt");
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(err.rfind("tarn: ", 0), 0u) << err;
+    }
+    EXPECT_NE(read("stderr.txt").find("missing.vz"), std::string::npos);
+    run({"--frame", "50"});
+    EXPECT_EQ(read("stderr.txt"), "tarn: unknown option --frame (did you mean --frames?)\n");
+    // Refused before the settings file was even made.
+    std::filesystem::remove(dir + "/tarn.cfg");
+    EXPECT_EQ(run({"--frames", "x"}), 2);
+    EXPECT_FALSE(exists("tarn.cfg"));
+}
+
+TEST_F(HeadlessRun, MissingSystemRomIsNamedAndFailsTheRun) {
+    EXPECT_EQ(run({"--frames", "1000000000"}), 1) << log();
+    EXPECT_EQ(read("stderr.txt"), "tarn: cannot open the system ROM \"vzrom.v20\" (named in "
+                                  "tarn.cfg)\n");
+}
+
+// The value after a long option is no operand of -d: no disk named
+// "--frames" is made.
+TEST_F(HeadlessRun, LongOptionValuesAreNoOldOptions) {
+    use_test_rom();
+    EXPECT_EQ(run({"--until-text", "-d", "--frames", "5"}), 3) << log();
+    EXPECT_FALSE(exists("--frames"));
+}
+
+// The typed line's own echo holds the text: the run ends only once the
+// typed input is in and the program has answered.
+TEST_F(HeadlessRun, UntilTextWaitsForTheTypedInputToBeEntered) {
+    if (!use_free_rom()) GTEST_SKIP() << "the free ROM is not built (sdcc missing)";
+    ASSERT_EQ(run({"--type", "PRINT \"DONE\"\\n", "--until-text", "DONE", "--frames", "5000",
+                   "--screen-text", "screen.txt"}),
+              0)
+        << log();
+    const std::vector<std::string> lines = lines_of(read("screen.txt"));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), padded("DONE")), lines.end())
+        << read("screen.txt");
+}
+
+// --load reads its file once: a pipe (here standard input) loads.
+TEST_F(HeadlessRun, LoadFromStandardInput) {
+    if (!use_free_rom()) GTEST_SKIP() << "the free ROM is not built (sdcc missing)";
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0); // tarn gets only the reading end
+    // tarn's standard input is the pipe's reading end.
+    const int saved = dup(0);
+    dup2(fds[0], 0);
+    close(fds[0]);
+    start({"--load", "/dev/stdin", "--run", "--until-text", " 42", "--frames", "5000"});
+    dup2(saved, 0);
+    close(saved);
+    const std::string text = "10 PRINT 6*7\n";
+    ASSERT_EQ(::write(fds[1], text.data(), text.size()), ssize_t(text.size()));
+    close(fds[1]);
+    EXPECT_EQ(wait(), 0) << log();
 }
 
 TEST_F(HeadlessRun, InterruptOrTerminationEndsTheRunWithItsResults) {
     use_test_rom();
-    for (int signal_number : {SIGINT, SIGTERM}) {
+    // SIGHUP is a closed terminal: the same way out.
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
         std::filesystem::remove(dir + "/screen.txt");
         start({"--screen-text", "screen.txt"});
         // Running on with no end of its own.

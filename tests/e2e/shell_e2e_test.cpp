@@ -36,17 +36,29 @@ void sleep_ms(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// The sound device's stream (16-bit mono, 44,100 Hz) as samples.
+std::vector<int16_t> device_stream(const std::vector<uint8_t> &audio) {
+    std::vector<int16_t> samples(audio.size() / 2);
+    for (size_t i = 0; i < samples.size(); i++)
+        samples[i] = int16_t(audio[2 * i] | audio[2 * i + 1] << 8);
+    return samples;
+}
+
 // Level changes per second over `seconds` of the sound stream, ending 0.1 s
-// before its end; -1 if the stream is shorter or holds a sample that is
-// neither speaker level (0 or 255).
+// before its end: how often the (band-limited, DC-blocked) speaker wave
+// swings from clearly below the middle to clearly above it or back; -1 if
+// the stream is shorter.
 double level_changes_per_second(const std::vector<uint8_t> &audio, double seconds) {
-    const size_t rate = 22050, span = size_t(seconds * rate), tail = rate / 10;
-    if (audio.size() < span + tail) return -1;
-    size_t begin = audio.size() - tail - span;
-    int changes = 0;
+    const std::vector<int16_t> stream = device_stream(audio);
+    const size_t rate = 44100, span = size_t(seconds * rate), tail = rate / 10;
+    if (stream.size() < span + tail) return -1;
+    const size_t begin = stream.size() - tail - span;
+    const int threshold = 3000;
+    int changes = 0, side = 0;
     for (size_t i = begin; i < begin + span; i++) {
-        if (audio[i] != 0 && audio[i] != 255) return -1;
-        if (i > begin && audio[i] != audio[i - 1]) changes++;
+        const int now = stream[i] > threshold ? 1 : stream[i] < -threshold ? -1 : side;
+        if (side != 0 && now != side) changes++;
+        side = now;
     }
     return changes / seconds;
 }
@@ -248,15 +260,16 @@ TEST(ShellEndToEnd, WithTapeWarpTheTapeIsSilentAndOverAtOnce) {
     ASSERT_TRUE(s.start(options)) << s.log();
     ASSERT_TRUE(s.wait_for_text(0, "TARN TEST ROM")) << s.last_text().dump() << s.log();
     sleep_ms(1500);
-    const size_t before = s.read("audio.raw").size();
+    const size_t before = s.read("audio.raw").size() / 2;
     ASSERT_TRUE(s.key_press("F1"));
     // Long before the tape's 10 s, it has run out and the ROM's tone is back.
     sleep_ms(3000);
     const std::vector<uint8_t> audio = s.read("audio.raw");
     EXPECT_GT(level_changes_per_second(audio, 1.0), 1800);
     // Meanwhile the device played silence, not the tape.
+    const std::vector<int16_t> stream = device_stream(audio);
     int silent = 0;
-    for (size_t i = before; i < audio.size(); i++) silent += audio[i] == 128;
+    for (size_t i = before; i < stream.size(); i++) silent += stream[i] == 0;
     EXPECT_GT(silent, 0);
     ASSERT_TRUE(s.close_window());
     EXPECT_EQ(s.wait_exit(), 0) << s.log();

@@ -194,43 +194,36 @@ TEST_F(MachineProgramTest, PollingSeesTheFieldSyncWindow) {
     EXPECT_NEAR(longest_low, 56 * 228 / 38, 1);
 }
 
-TEST_F(MachineProgramTest, SpeakerToggleGivesTenSampleHalfWaves) {
+TEST_F(MachineProgramTest, SpeakerToggleGivesHalfWavesOf1630Cycles) {
     machine_start(0, 0);
     // DI; LD A,0x20; loop: LD (0x6800),A; XOR 0x20; LD B,120; DJNZ $;
-    // 9 x NOP; JR loop. Each half wave is 1630 cycles: 10 samples.
+    // 9 x NOP; JR loop. Each half wave is 1630 cycles: 20.08 samples at
+    // 44,100 a second.
     program_put(0x0000, {0xF3, 0x3E, 0x20, 0x32, 0x00, 0x68, 0xEE, 0x20, 0x06, 0x78, 0x10, 0xFE,
                          0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x18, 0xEC});
-    int total = 0;
+    std::vector<int32_t> levels;
     for (int f = 0; f < 4; f++) {
         frame_sample_count = 0;
         cpu_run_frame(&cpu);
-        EXPECT_GE(frame_sample_count, 439);
-        EXPECT_LE(frame_sample_count, 440);
-        total += frame_sample_count;
+        EXPECT_GE(frame_sample_count, 881);
+        EXPECT_LE(frame_sample_count, 883);
+        levels.insert(levels.end(), sound_frame.levels, sound_frame.levels + sound_frame.count);
     }
-    ASSERT_EQ(sound_ring.write_position.load(), total);
-    EXPECT_NEAR(total, 4 * 71590 / 163, 1);
-    std::vector<int> runs;
-    uint8_t level = sound_ring.samples[0];
-    EXPECT_EQ(level, 0); // the first write sets bit 5
-    int length = 0;
-    for (int i = 0; i < total; i++) {
-        uint8_t s = sound_ring.samples[i];
-        ASSERT_TRUE(s == 0 || s == 255) << i;
-        if (s == level) {
-            length++;
-        } else {
-            runs.push_back(length);
-            level = s;
-            length = 1;
-        }
+    EXPECT_NEAR(double(levels.size()), 4 * 71590 * 44100.0 / 3579500, 2);
+    // The first write sets bit 5: the speaker stays at 0 until the second.
+    EXPECT_EQ(levels[0], 0);
+    // Where the band-limited wave crosses the middle, the half waves' ends.
+    std::vector<int> crossings;
+    const int32_t middle = 255 * STEP_UNIT / 2;
+    for (size_t i = 1; i < levels.size(); i++)
+        if ((levels[i - 1] < middle) != (levels[i] < middle)) crossings.push_back(int(i));
+    ASSERT_GE(crossings.size(), 170u);
+    for (size_t r = 1; r < crossings.size(); r++) {
+        const int half_wave = crossings[r] - crossings[r - 1];
+        EXPECT_TRUE(half_wave == 20 || half_wave == 21) << "half wave " << r << ": " << half_wave;
     }
-    ASSERT_GE(runs.size(), 150u);
-    for (size_t r = 1; r < runs.size(); r++) {
-        EXPECT_GE(runs[r], 9) << "run " << r;
-        EXPECT_LE(runs[r], 11) << "run " << r;
-    }
-    for (size_t r = 1; r + 1 < runs.size(); r += 2) EXPECT_NEAR(runs[r] + runs[r + 1], 20, 1);
+    const double mean = double(crossings.back() - crossings.front()) / double(crossings.size() - 1);
+    EXPECT_NEAR(mean, 1630 * 44100.0 / 3579500, 0.01);
 }
 
 } // namespace

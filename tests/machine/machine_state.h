@@ -17,6 +17,7 @@
 #include "shell/keyboard_matrix.h"
 #include "shell/shell_state.h"
 #include "shell/sound_ring.h"
+#include "sound/sound_output.h"
 #include "video/renderer.h"
 
 inline void vz200_pal_timing_set() {
@@ -46,7 +47,7 @@ inline void machine_state_clear() {
     redraw_countdown = 0;
     frame_sample_count = 0;
     emulator_running = 0;
-    sound_ring.write_position = 0;
+    sound_clear(0);
     video_border_latch = 0;
     cpu = CpuState{};
     cpu.cycles_per_frame = 71590;

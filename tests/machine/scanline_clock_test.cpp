@@ -9,8 +9,9 @@
 
 namespace {
 
-int samples_in_ring() {
-    return sound_ring.write_position.load();
+// The level the frame's sound settles at: the last sample, in speaker levels.
+int32_t settled_level() {
+    return sound_frame.levels[sound_frame.count - 1] / STEP_UNIT;
 }
 
 class ScanlineClockTest : public ::testing::Test {
@@ -22,7 +23,6 @@ class ScanlineClockTest : public ::testing::Test {
         cpu.cycles_left -= cycles;
         cpu_budget_hook(&cpu);
     }
-    static int samples_written() { return sound_ring.write_position.load(); }
     // Lines are drawn in batches; this draws what fell due so far.
     static int scanline_now() {
         clock_lines_catch_up();
@@ -59,37 +59,23 @@ TEST_F(ScanlineClockTest, ScanlineWrapsAtLinesPerFrame) {
     EXPECT_EQ(scanline_now(), 0);
 }
 
-// Samples reach the ring in batches; a change of the speaker level first
-// appends those due up to the previous instruction, so it also shows how
-// many are due.
-TEST_F(ScanlineClockTest, ASampleNeedsMoreThan163Cycles) {
-    speaker_level = 0x5A;
-    step(163);
-    latch_write(0x20); // level 0
-    EXPECT_EQ(samples_written(), 0);
-    EXPECT_EQ(frame_sample_count, 0);
-    machine_state_clear();
-    speaker_level = 0x5A;
-    step(170);
-    latch_write(0x20);
-    EXPECT_EQ(samples_written(), 1);
-    EXPECT_EQ(frame_sample_count, 1);
-    EXPECT_EQ(sound_ring.samples[0], 0x5A);
-    // 7 cycles stayed gathered.
-    step(156);
-    latch_write(0x00); // level 255
-    EXPECT_EQ(samples_written(), 1);
-    step(1);
-    latch_write(0x20);
-    ASSERT_EQ(samples_written(), 2);
-    EXPECT_EQ(sound_ring.samples[1], 255);
-}
-
-TEST_F(ScanlineClockTest, AFrameRunMakes439Samples) {
+// The sound is made when the frame run ends: its share of the second at
+// 44,100 samples a second, the level exactly where it does not change.
+TEST_F(ScanlineClockTest, AFrameRunMakesItsShareOfTheSecond) {
     latch_write(0x01); // level 255
-    while (cpu.cycles_left >= 0) step(4);
-    EXPECT_EQ(frame_sample_count, 439);
-    for (int i = 0; i < 439; i++) ASSERT_EQ(sound_ring.samples[i], 255);
+    int64_t total = 0;
+    for (int frame = 0; frame < 50; frame++) {
+        while (cpu.cycles_left >= 0) step(4);
+        ASSERT_GE(frame_sample_count, 881);
+        ASSERT_LE(frame_sample_count, 883);
+        total += frame_sample_count;
+        // The step at the start has settled after its taps.
+        for (int i = frame == 0 ? STEP_TAPS : 0; i < sound_frame.count; i++)
+            ASSERT_EQ(sound_frame.levels[i], 255 * STEP_UNIT) << "frame " << frame << ", " << i;
+        cpu.cycles_left += cpu.cycles_per_frame;
+    }
+    // 50 frame runs of 71590 cycles (and the last one's overrun) are a second.
+    EXPECT_NEAR(total, 44100, 1);
 }
 
 TEST_F(ScanlineClockTest, BudgetReloadCountsOnlyTheInstruction) {
@@ -98,16 +84,14 @@ TEST_F(ScanlineClockTest, BudgetReloadCountsOnlyTheInstruction) {
     clock_resync();
     step(7);                                 // the run ends at -4
     cpu.cycles_left += cpu.cycles_per_frame; // the frame run reloads it
+    // The run's sound was made with its 7 cycles; the next one starts afresh.
+    EXPECT_EQ(frame_sample_count, 7 * 44100 / 3579500);
     step(10);
     EXPECT_EQ(scanline_now(), 0);
-    EXPECT_EQ(samples_written(), 0);
-    // 17 cycles so far: 147 more make the first sample, 65 more the line.
+    EXPECT_EQ(sample_cycles, 10);
+    // 17 cycles so far: 211 more make the line.
     step(146);
-    latch_write(0x20); // a level change shows the samples due so far
-    EXPECT_EQ(samples_written(), 0);
     step(1);
-    latch_write(0x00);
-    EXPECT_EQ(samples_written(), 1);
     step(64);
     EXPECT_EQ(scanline_now(), 0);
     step(1);
@@ -127,14 +111,14 @@ TEST_F(ScanlineClockTest, HaltCatchesUpTheRestOfTheBudget) {
     // 5000 cycles into the run the processor halts and gives up the rest.
     step(5000);
     int lines_before = scanline_now();
-    int samples_before = samples_written();
     cpu.cycles_left = 0;
     cpu_budget_hook(&cpu);
     int total = cpu.cycles_per_frame;
     EXPECT_EQ(lines_before, (5000 - 1) / 228);
     EXPECT_EQ(scanline_now(), (total - 1) / 228 % 312); // 313 lines: one past the wrap
-    EXPECT_EQ(samples_before, (5000 - 1) / 163);
-    EXPECT_EQ(samples_written(), (total - 1) / 163);
+    // The run ends with the next instruction: its sound covers the whole frame.
+    step(4);
+    EXPECT_EQ(frame_sample_count, (total + 4) * int64_t(44100) / 3579500);
 }
 
 struct AudioCase {
@@ -159,26 +143,27 @@ TEST_F(ScanlineClockTest, CassetteAudioOverridesTheLatchLevel) {
         config.cassette_audio = c.cassette_audio;
         cassette_level = c.cassette_level;
         for (int i = 0; i < 10; i++) step(50);
-        clock_samples_catch_up();
-        ASSERT_EQ(samples_written(), 3);
-        for (int i = 0; i < 3; i++)
-            EXPECT_EQ(sound_ring.samples[i], c.expected) << "level " << int(c.cassette_level);
         EXPECT_EQ(speaker_level, c.expected);
+        while (cpu.cycles_left >= 0) step(50);
+        EXPECT_EQ(settled_level(), c.expected) << "level " << int(c.cassette_level);
     }
     cassette_recording = 0;
 }
 
-// The hook works lazily and appends samples in batches; a plain model that
-// does every step on every call, sampling the level the latch holds after
-// the instruction, must give the same scanlines and the same ring.
-TEST_F(ScanlineClockTest, BatchedSamplesMatchSamplingAfterEveryInstruction) {
-    std::vector<uint8_t> expected;
-    int model_samples = 0, model_lines = 0, model_scanline = 0;
+// The hook works lazily; a plain model that does every step on every call
+// and hands each change of the level to the sound at the cycle where its
+// instruction began must give the same scanlines and the same sound.
+TEST_F(ScanlineClockTest, LazyHookGivesTheSoundOfAChangeAtEveryInstruction) {
+    struct FrameChanges {
+        std::vector<std::pair<int, uint8_t>> changes; // cycle in the frame, level
+        int cycles = 0;
+    };
+    std::vector<FrameChanges> frames(3);
+    std::vector<int32_t> heard;
+    int model_lines = 0, model_scanline = 0;
     uint8_t model_level = speaker_level;
     TestRandom next{12345};
-    for (int frame = 0; frame < 3; frame++) {
-        frame_sample_count = 0;
-        int produced = 0;
+    for (FrameChanges &frame : frames) {
         while (cpu.cycles_left >= 0) {
             const int cycles = 4 + static_cast<int>(next(20));
             cpu.cycles_left -= cycles;
@@ -186,29 +171,35 @@ TEST_F(ScanlineClockTest, BatchedSamplesMatchSamplingAfterEveryInstruction) {
             if (next(8) == 0) {
                 const uint8_t value = static_cast<uint8_t>(next(2) | (next(2) << 5));
                 latch_write(value);
-                model_level = (value & 0x20) ? 0 : 255;
+                const uint8_t level = (value & 0x20) ? 0 : 255;
+                if (level != model_level) frame.changes.push_back({frame.cycles, level});
+                model_level = level;
             }
             cpu_budget_hook(&cpu);
-            model_samples += cycles;
-            while (model_samples > 163) {
-                expected.push_back(model_level);
-                model_samples -= 163;
-                produced++;
-            }
+            frame.cycles += cycles;
             model_lines += cycles;
             while (model_lines > 228) {
                 model_scanline = (model_scanline + 1) % 312;
                 model_lines -= 228;
             }
-            ASSERT_EQ(clock_scanline_now(), model_scanline) << "frame " << frame;
+            ASSERT_EQ(clock_scanline_now(), model_scanline);
         }
-        // The run is over: everything due is in the ring.
-        ASSERT_EQ(samples_written(), static_cast<int>(expected.size())) << "frame " << frame;
-        EXPECT_EQ(frame_sample_count, produced);
-        for (size_t i = 0; i < expected.size(); i++)
-            ASSERT_EQ(sound_ring.samples[i % SOUND_RING_SIZE], expected[i]) << "sample " << i;
+        ASSERT_GT(frame.changes.size(), 100u);
+        heard.insert(heard.end(), sound_frame.levels, sound_frame.levels + sound_frame.count);
         cpu.cycles_left += cpu.cycles_per_frame;
     }
+    // The model: each change at the start of its instruction, straight into
+    // a fresh sound.
+    std::vector<int32_t> expected;
+    sound_clear(0);
+    for (const FrameChanges &frame : frames) {
+        for (const auto &[cycle, level] : frame.changes) sound_speaker_change(cycle, level);
+        sound_frame_make(frame.cycles, cpu.cycles_per_frame);
+        expected.insert(expected.end(), sound_frame.levels, sound_frame.levels + sound_frame.count);
+    }
+    ASSERT_EQ(heard.size(), expected.size());
+    EXPECT_NEAR(double(heard.size()), 3 * 882, 2);
+    for (size_t i = 0; i < heard.size(); i++) ASSERT_EQ(heard[i], expected[i]) << "sample " << i;
 }
 
 // What the machine shows and hears when every call does all the work (the
@@ -219,7 +210,7 @@ TEST_F(ScanlineClockTest, BatchedSamplesMatchSamplingAfterEveryInstruction) {
 // also keep the scanline of a plain count of every instruction's cycles.
 struct ClockRun {
     std::vector<uint8_t> pixels;
-    std::vector<uint8_t> samples;
+    std::vector<int32_t> samples;
     std::vector<int> interrupts; // instruction numbers
     std::vector<uint8_t> keyboard_reads;
     int scanline_mismatches = 0;
@@ -282,10 +273,12 @@ ClockRun clock_run(bool every_call_full, const ClockStack &stack) {
             }
             instruction++;
         }
+        run.samples.insert(run.samples.end(), sound_frame.levels,
+                           sound_frame.levels + sound_frame.count);
         cpu.cycles_left += cpu.cycles_per_frame;
     }
     run.pixels.assign(framebuffer.pixels, framebuffer.pixels + sizeof framebuffer.pixels);
-    run.samples.assign(sound_ring.samples, sound_ring.samples + samples_in_ring());
+
     return run;
 }
 

@@ -15,6 +15,7 @@
 #include "video/renderer.h"
 
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 
 namespace {
@@ -66,16 +67,18 @@ TEST_F(BadInput, Snapshot) {
         head[21] = 0xF1;
         head[23] = 0x80;
         make_input(name, kind, kind == TRUNCATED ? std::vector<uint8_t>(10, 0xF1) : head);
-        int result = snapshot_load_file(name.c_str());
-        EXPECT_EQ(result, kind == MISSING || kind == DIRECTORY ? 1 : 0) << KIND_NAMES[kind];
+        testing::internal::CaptureStderr();
+        int result = snapshot_load_file(name.c_str(), SNAPSHOT_WHILE_RUNNING);
+        const std::string err = testing::internal::GetCapturedStderr();
+        // Missing or a folder: cannot be opened. Empty, truncated or larger
+        // than memory: refused with one line.
+        const bool unopenable = kind == MISSING || kind == DIRECTORY;
+        EXPECT_EQ(result, unopenable ? SNAPSHOT_UNOPENABLE : SNAPSHOT_REFUSED) << KIND_NAMES[kind];
+        EXPECT_EQ(err.empty(), unopenable) << KIND_NAMES[kind] << ": " << err;
+        EXPECT_EQ(cpu.pc, 0x1234) << KIND_NAMES[kind];
+        EXPECT_TRUE(all_bytes(main_memory.bytes, 0x10000, 0xA5)) << KIND_NAMES[kind];
         if (kind == HUGE) {
-            EXPECT_EQ(cpu.pc, 0x8000);
-            EXPECT_TRUE(all_bytes(main_memory.bytes + 0x8000, 0x8000, 0x00));
-            EXPECT_TRUE(all_bytes(main_memory.bytes, 0x8000, 0xA5));
             EXPECT_EQ(size_of(name), HUGE_SIZE);
-        } else {
-            EXPECT_EQ(cpu.pc, 0x1234) << KIND_NAMES[kind];
-            EXPECT_TRUE(all_bytes(main_memory.bytes, 0x10000, 0xA5)) << KIND_NAMES[kind];
         }
     }
 }
@@ -256,7 +259,7 @@ TEST_F(BadInput, BasicListing) {
             EXPECT_EQ(message, "");
             EXPECT_EQ(main_memory.bytes[0x7AE9 + 4], 0xB2); // PRINT
         } else {
-            EXPECT_EQ(message.rfind(name + ": ", 0), 0u) << message;
+            EXPECT_EQ(message.rfind("tarn: " + name + ": ", 0), 0u) << message;
             EXPECT_TRUE(all_bytes(main_memory.bytes, sizeof main_memory.bytes, 0xA5)) << name;
         }
         // Content first, then the extension; nothing for what cannot be read.

@@ -212,7 +212,9 @@ TEST(BasicTextTokens, RefusedListingsSayWhereAndWhy) {
         {"10 A\r99999999999999999999999 B", 64, 0x7AE9, 2, "is above 65529"},
         {"10 A\n" + longest + "A", 64, 0x7AE9, 2, "65 characters, more than the 64"},
         {"10 " + std::string(50, 'x'), 64, 0xFFE0, 0, "57 bytes, more than fit from 0xFFE0"},
-        {"10 A\n20 B\tC", 64, 0x7AE9, 2, "character 0x09 cannot be typed (write the byte as {09})"},
+        {"10 A\n20 B\x01"
+         "C",
+         64, 0x7AE9, 2, "character 0x01 cannot be typed (write the byte as {01})"},
         {"10 \xC3\xA9", 64, 0x7AE9, 1, "character 0xC3"},
         {"10 {4", 64, 0x7AE9, 1, "'{' starts no {XX} byte"},
         {"10 {4G}", 64, 0x7AE9, 1, "'{' starts no {XX} byte"},
@@ -438,7 +440,7 @@ TEST_F(BasicTextLoad, PutsTheProgramWhereASnapshotWould) {
     file[23] = 0x7A;
     for (uint8_t x : program) file.push_back(x);
     file_write("hello.vz", file);
-    ASSERT_EQ(snapshot_load_file("hello.vz"), 0);
+    ASSERT_EQ(snapshot_load_file("hello.vz", SNAPSHOT_WHILE_RUNNING), 0);
     EXPECT_EQ(std::vector<uint8_t>(main_memory.bytes, main_memory.bytes + 0x10000), after_listing);
 }
 
@@ -472,13 +474,59 @@ TEST_F(BasicTextLoad, FailuresLoadNothingAndSayWhy) {
         config.memory_top = c.top;
         testing::internal::CaptureStderr();
         EXPECT_EQ(basic_text_load_file(c.path), 1) << c.path;
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+        // Every message of the emulator starts so.
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("tarn: ") + c.message);
         EXPECT_TRUE(memory_untouched()) << c.path;
     }
     // The same program fits a larger machine.
     config.memory_top = 0xB7FF;
     EXPECT_EQ(basic_text_load_file("big.bas"), 0);
     EXPECT_EQ(word_at(0x78F9), 0x7AE9 + 6002);
+}
+
+// Lines longer than the editor's 64 characters are what the machine stores
+// and what tarn-vz list writes: they load, with one line naming them.
+TEST_F(BasicTextLoad, LongLinesLoadWithOneLineNamingThem) {
+    const std::string long_text = "PRINT \"" + std::string(70, 'X') + "\"";
+    const std::string listing =
+        "10 CLS\n20 " + long_text + "\n30 REM " + std::string(60, 'R') + "\n40 END\n";
+    file_write("long.bas", text_of(listing));
+    config.memory_top = 0xFFFF;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(basic_text_load_file("long.bas"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tarn: long.bas: lines 20, 30 longer than the 64 characters a typed line holds; "
+              "loaded as the machine stores them\n");
+    Bytes program;
+    BasicTextError error;
+    ASSERT_TRUE(basic_text_tokenize(listing.data(), listing.size(), 0x7AE9, 0, program, error));
+    EXPECT_EQ(Bytes(main_memory.bytes + 0x7AE9, main_memory.bytes + 0x7AE9 + program.size()),
+              program);
+    EXPECT_EQ(basic_text_long_lines(listing.data(), listing.size(), 64),
+              (std::vector<long>{20, 30}));
+}
+
+// The typist types a tab as a space; the tokeniser takes it so too, so that
+// loading and typing a listing give the same program.
+TEST_F(BasicTextLoad, TabIsASpace) {
+    const struct {
+        const char *with_tabs;
+        const char *with_spaces;
+    } cases[] = {
+        {"10\tPRINT\t1\n", "10 PRINT 1\n"},
+        {"\t20 A$=\"\tB\"\n", " 20 A$=\" B\"\n"},
+        {"30 REM\tx\t\n", "30 REM x \n"},
+    };
+    for (const auto &c : cases) {
+        Bytes with_tabs, with_spaces;
+        BasicTextError error;
+        ASSERT_TRUE(basic_text_tokenize(c.with_tabs, std::strlen(c.with_tabs), 0x7AE9, 64,
+                                        with_tabs, error))
+            << c.with_tabs << ": " << error.reason;
+        ASSERT_TRUE(basic_text_tokenize(c.with_spaces, std::strlen(c.with_spaces), 0x7AE9, 64,
+                                        with_spaces, error));
+        EXPECT_EQ(with_tabs, with_spaces) << c.with_tabs;
+    }
 }
 
 } // namespace

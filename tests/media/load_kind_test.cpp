@@ -1,4 +1,5 @@
 #include "media/load_kind.h"
+#include "media/media_file.h"
 #include "tests/media/scratch_dir.h"
 
 #include <cstring>
@@ -110,6 +111,36 @@ TEST(LoadKindName, NamesForMessages) {
     EXPECT_STREQ(load_kind_name(LOAD_KIND_WAV), "cassette recording");
     EXPECT_STREQ(load_kind_name(LOAD_KIND_DISK), "disk image");
     EXPECT_STREQ(load_kind_name(LOAD_KIND_UNKNOWN), "unknown");
+}
+
+// Files are read once: a pipe's bytes are not used up by a first look, and
+// a FIFO that nobody writes to reads as empty instead of blocking.
+TEST_F(LoadKindDetect, PipesAreReadOnceAndNeverBlock) {
+    ASSERT_EQ(mkfifo("nobody.fifo", 0600), 0);
+    MediaFileData data;
+    ASSERT_EQ(media_file_read("nobody.fifo", 4096, data), MEDIA_FILE_READ_OK);
+    EXPECT_TRUE(data.bytes.empty());
+    EXPECT_TRUE(data.whole);
+    EXPECT_FALSE(data.regular);
+
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const std::string text = "10 PRINT 1\n";
+    ASSERT_EQ(write(fds[1], text.data(), text.size()), ssize_t(text.size()));
+    close(fds[1]);
+    const std::string path = "/dev/fd/" + std::to_string(fds[0]);
+    ASSERT_EQ(media_file_read(path.c_str(), 4096, data), MEDIA_FILE_READ_OK);
+    close(fds[0]);
+    EXPECT_EQ(std::string(data.bytes.begin(), data.bytes.end()), text);
+    EXPECT_EQ(load_kind_of(path.c_str(), data.bytes.data(), data.bytes.size(), data.size),
+              LOAD_KIND_BASIC_TEXT);
+
+    // A regular file larger than the limit gives its start, marked so.
+    file_write("big.wav", Bytes(5000, 1));
+    ASSERT_EQ(media_file_read("big.wav", 4096, data), MEDIA_FILE_READ_OK);
+    EXPECT_EQ(data.bytes.size(), 4096u);
+    EXPECT_FALSE(data.whole);
+    EXPECT_EQ(data.size, 5000);
 }
 
 } // namespace

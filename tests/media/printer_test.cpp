@@ -1,6 +1,7 @@
 #include "media/printer.h"
 #include "tests/media/scratch_dir.h"
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 #include <sys/stat.h>
@@ -99,4 +100,25 @@ TEST_F(Printer, ExactPathOfAnyLength) {
             EXPECT_FALSE(file_exists(c.path + ".txt")) << c.path;
         }
     }
+}
+
+// A full disk: one line, the capture closed, and the printer then ready
+// so that a printing program goes on rather than wait for ever.
+TEST_F(Printer, WriteErrorIsReportedOnceAndThePrinterGoesOn) {
+    ASSERT_EQ(printer_open_path("/dev/full"), 0);
+    printer_write_failed = 0;
+    testing::internal::CaptureStderr();
+    printer_port_out(0x0E, 0x41);
+    printer_port_out(0x0E, 0x42);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("tarn: cannot write the printer capture /dev/full (", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(printer_write_failed, 1);
+    for (int port = 0; port < 16; port++) EXPECT_EQ(printer_port_in(port), 0xFE) << port;
+    // A new capture starts afresh.
+    printer_open("again.txt");
+    printer_port_out(0x00, 0x43);
+    EXPECT_EQ(file_read("again.txt"), (std::vector<uint8_t>{0x43}));
+    printer_open("/no/such/folder/x.txt");
+    EXPECT_EQ(printer_port_in(0), 0xFF);
 }

@@ -6,7 +6,9 @@
 #include "tests/machine/machine_state.h"
 #include "tests/media/scratch_dir.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 #include <vector>
 
@@ -55,7 +57,7 @@ class Snapshot : public ScratchDir {
 
 TEST_F(Snapshot, BasicProgramSetsBothPointers) {
     file_write("prog.vz", snapshot(0xF0, 0x7AE9, counting(100)));
-    ASSERT_EQ(snapshot_load_file("prog.vz"), 0);
+    ASSERT_EQ(snapshot_load_file("prog.vz", SNAPSHOT_BEFORE_START), 0);
     EXPECT_EQ(std::memcmp(main_memory.bytes + 0x7AE9, counting(100).data(), 100), 0);
     EXPECT_EQ(main_memory.bytes[0x78A4], 0xE9);
     EXPECT_EQ(main_memory.bytes[0x78A5], 0x7A);
@@ -79,15 +81,19 @@ TEST_F(Snapshot, ByTypeAndStart) {
         {"machine code", 0xF1, 0x8000, 7, 0x8000, 7, false},
         {"header only BASIC", 0xF0, 0x7AE9, 0, 0x1234, 0, true},
         {"header only machine code", 0xF1, 0x9000, 0, 0x9000, 0, false},
+        {"header only at 0x0000", 0xF1, 0x0000, 0, 0x0000, 0, false},
         {"other type", 0x20, 0x8000, 50, 0x1234, 50, false},
-        {"over the ROM", 0x00, 0x0000, 300, 0x1234, 300, false},
-        {"past 0xFFFF dropped", 0xF1, 0xFFF0, 40, 0xFFF0, 16, false},
+        {"up to 0xFFFF", 0xF1, 0xFFF0, 16, 0xFFF0, 16, false},
         {"BASIC to the very end", 0xF0, 0xFF00, 256, 0x1234, 256, true},
     };
     for (const Case &c : cases) {
         machine_fill();
         file_write("p.vz", snapshot(c.type, c.start, counting(c.body)));
-        ASSERT_EQ(snapshot_load_file("p.vz"), 0) << c.what;
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(snapshot_load_file("p.vz", SNAPSHOT_BEFORE_START), 0) << c.what;
+        const std::string err = testing::internal::GetCapturedStderr();
+        // Only a strange type is worth a word.
+        EXPECT_EQ(err.empty(), c.type == 0xF0 || c.type == 0xF1) << c.what << ": " << err;
         EXPECT_EQ(cpu.pc, c.pc) << c.what;
         std::vector<uint8_t> want = counting(c.body);
         want.resize(c.stored);
@@ -103,13 +109,86 @@ TEST_F(Snapshot, ByTypeAndStart) {
     }
 }
 
+// A damaged header (start 0x0000) would wipe the system ROM, and bytes past
+// 0xFFFF would be lost: the whole file is refused with one line naming it
+// and the range, unless WRITE TO ROM lets the ROM be written.
+TEST_F(Snapshot, BytesOverTheRomOrPastTheEndAreRefused) {
+    struct Case {
+        const char *what;
+        uint16_t start;
+        size_t body;
+        int32_t write_to_rom;
+        const char *range; // in the message; nullptr: loaded
+    };
+    const Case cases[] = {
+        {"all-zero header", 0x0000, 300, 0, "0x0000-0x012B"},
+        {"the ROM's last byte", 0x3FFF, 2, 0, "0x3FFF-0x4000"},
+        {"past 0xFFFF", 0xFFF0, 17, 0, "from 0xFFF0"},
+        {"past 0xFFFF with WRITE TO ROM", 0xFFF0, 17, 1, "from 0xFFF0"},
+        {"over the ROM with WRITE TO ROM", 0x0000, 300, 1, nullptr},
+        {"just after the ROM", 0x4000, 300, 0, nullptr},
+    };
+    for (SnapshotWhen when : {SNAPSHOT_BEFORE_START, SNAPSHOT_WHILE_RUNNING}) {
+        for (const Case &c : cases) {
+            machine_fill();
+            config.write_to_rom = c.write_to_rom;
+            file_write("bad.vz", snapshot(0xF1, c.start, counting(c.body)));
+            testing::internal::CaptureStderr();
+            const int result = snapshot_load_file("bad.vz", when);
+            const std::string err = testing::internal::GetCapturedStderr();
+            if (c.range == nullptr) {
+                EXPECT_EQ(result, SNAPSHOT_LOADED) << c.what;
+                EXPECT_EQ(cpu.pc, c.start) << c.what;
+                EXPECT_EQ(err, "") << c.what;
+                continue;
+            }
+            EXPECT_EQ(result, SNAPSHOT_REFUSED) << c.what;
+            EXPECT_EQ(cpu.pc, 0x1234) << c.what;
+            expect_untouched_outside(0, 0);
+            EXPECT_EQ(err.rfind("tarn: bad.vz: ", 0), 0u) << err;
+            EXPECT_NE(err.find(c.range), std::string::npos) << c.what << ": " << err;
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        }
+    }
+    config.write_to_rom = 0;
+    // The command line's load ends the run rather than start a wrong one.
+    file_write("zero.vz", snapshot(0xF0, 0x0000, counting(10)));
+    EXPECT_EXIT(snapshot_load("zero.vz"), ::testing::ExitedWithCode(1), "0x0000-0x0009");
+}
+
+// Loaded into a running machine, a BASIC program is left as CLOAD leaves
+// one: the variables and arrays, which the old program had somewhere else,
+// start empty right after it. Before the first frame only the two pointers
+// are set: the ROM's own start sets up the rest.
+TEST_F(Snapshot, BasicIntoARunningMachineEmptiesTheVariables) {
+    for (SnapshotWhen when : {SNAPSHOT_BEFORE_START, SNAPSHOT_WHILE_RUNNING}) {
+        machine_fill();
+        file_write("prog.vz", snapshot(0xF0, 0x7AE9, counting(100)));
+        ASSERT_EQ(snapshot_load_file("prog.vz", when), 0);
+        EXPECT_EQ(word_at(0x78A4), 0x7AE9);
+        EXPECT_EQ(word_at(0x78F9), 0x7B4D);
+        if (when == SNAPSHOT_WHILE_RUNNING) {
+            EXPECT_EQ(word_at(0x78FB), 0x7B4D);
+            EXPECT_EQ(word_at(0x78FD), 0x7B4D);
+            expect_untouched_outside(0x7AE9, 0x7B4D, {0x78A4, 0x78F9, 0x78FB, 0x78FD});
+        } else {
+            expect_untouched_outside(0x7AE9, 0x7B4D, {0x78A4, 0x78F9});
+        }
+    }
+    // Machine code leaves BASIC's pointers alone.
+    machine_fill();
+    file_write("code.vz", snapshot(0xF1, 0x8000, counting(10)));
+    ASSERT_EQ(snapshot_load_file("code.vz", SNAPSHOT_WHILE_RUNNING), 0);
+    expect_untouched_outside(0x8000, 0x800A);
+}
+
 TEST_F(Snapshot, MachineCodeRunsFromItsStart) {
     // ld a,42h ; ld (7000h),a ; jr $
     file_write("mc.vz", snapshot(0xF1, 0x8000, {0x3E, 0x42, 0x32, 0x00, 0x70, 0x18, 0xFE}));
     cpu.a = 0;
     std::memset(&config, 0, sizeof config);
     config.memory_top = 0xFFFF; // the processor reads through the memory map
-    ASSERT_EQ(snapshot_load_file("mc.vz"), 0);
+    ASSERT_EQ(snapshot_load_file("mc.vz", SNAPSHOT_WHILE_RUNNING), 0);
     cpu_execute(&cpu);
     EXPECT_EQ(cpu.a, 0x42);
     EXPECT_EQ(cpu.pc, 0x8002);
@@ -117,12 +196,18 @@ TEST_F(Snapshot, MachineCodeRunsFromItsStart) {
 
 TEST_F(Snapshot, ShortOrUnopenableFilesChangeNothing) {
     file_write("short.vz", std::vector<uint8_t>(23, 0xF0));
-    EXPECT_EQ(snapshot_load_file("short.vz"), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(snapshot_load_file("short.vz", SNAPSHOT_WHILE_RUNNING), SNAPSHOT_REFUSED);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tarn: short.vz: 23 bytes, shorter than a snapshot's 24-byte header; nothing "
+              "loaded\n");
     file_write("empty.vz", {});
-    EXPECT_EQ(snapshot_load_file("empty.vz"), 0);
-    EXPECT_EQ(snapshot_load_file("missing.vz"), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(snapshot_load_file("empty.vz", SNAPSHOT_WHILE_RUNNING), SNAPSHOT_REFUSED);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(snapshot_load_file("missing.vz", SNAPSHOT_WHILE_RUNNING), 1);
     ASSERT_EQ(mkdir("folder.vz", 0700), 0);
-    EXPECT_EQ(snapshot_load_file("folder.vz"), 1);
+    EXPECT_EQ(snapshot_load_file("folder.vz", SNAPSHOT_WHILE_RUNNING), 1);
     EXPECT_EQ(cpu.pc, 0x1234);
     expect_untouched_outside(0, 0);
 }
@@ -166,7 +251,7 @@ TEST_F(Snapshot, VideoBytesShowUnderEveryExtendedGraphicsSetting) {
         machine_state_clear();
         config.extended_gfx = gfx;
         ext_gfx_register = 8;
-        ASSERT_EQ(snapshot_load_file("screen.vz"), 0);
+        ASSERT_EQ(snapshot_load_file("screen.vz", SNAPSHOT_WHILE_RUNNING), 0);
         for (size_t i = 0; i < body.size(); i++) {
             ASSERT_EQ(mem_read(static_cast<uint16_t>(0x7000 + i)), body[i]) << i;
             ASSERT_EQ(main_memory.bytes[0x7000 + i], body[i]) << i;

@@ -114,12 +114,13 @@ struct HandTrack {
                              static_cast<uint8_t>(sum)};
         std::memcpy(bytes.data() + at, h, sizeof h);
     }
+    // What would run past the end of the track is left out.
     void data(size_t at, const Bytes &d, int sum) {
-        const uint8_t mark[] = {0x00, 0xC3, 0x18, 0xE7, 0xFE};
-        std::memcpy(bytes.data() + at, mark, 5);
-        std::memcpy(bytes.data() + at + 5, d.data(), 128);
-        bytes[at + 133] = sum & 0xFF;
-        bytes[at + 134] = (sum >> 8) & 0xFF;
+        Bytes part = {0x00, 0xC3, 0x18, 0xE7, 0xFE};
+        part.insert(part.end(), d.begin(), d.end());
+        part.push_back(sum & 0xFF);
+        part.push_back((sum >> 8) & 0xFF);
+        for (size_t i = 0; i < part.size() && at + i < bytes.size(); i++) bytes[at + i] = part[i];
     }
 };
 
@@ -519,7 +520,7 @@ TEST(VzdosDirectory, ListingStopsAtTheFirstNeverUsedSlotAndShowsTitles) {
                                0xA0, 0xA0, 0xA0, 0xA0, 0xA0, 0xA0, 0xA0, 0xA0};
     std::memcpy(dir.data(), title, 16);
     dir[16] = 0x01; // deleted
-    std::memcpy(dir.data() + 32, "T:GAME    \x01\x00\xE9\x7A\xF0\x7A", 16);
+    std::memcpy(dir.data() + 32, "T;GAME    \x01\x00\xE9\x7A\xF0\x7A", 16);
     // After a never-used slot nothing more counts.
     std::memcpy(dir.data() + 64, "T:GHOST   \x01\x00\xE9\x7A\xF0\x7A", 16);
     ASSERT_EQ(vzdos_sector_write(image, 0, 0, dir.data()).error, VZDOS_OK);
@@ -527,6 +528,7 @@ TEST(VzdosDirectory, ListingStopsAtTheFirstNeverUsedSlotAndShowsTitles) {
     ASSERT_EQ(vzdos_list(image, list).error, VZDOS_OK);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].type, 0xD4);
+    EXPECT_EQ(list[0].separator, 0xC9);
     EXPECT_EQ(list[0].slot, 0);
     EXPECT_EQ(vzdos_entry_name(list[1]), "GAME");
     EXPECT_EQ(list[1].slot, 2);
@@ -535,6 +537,13 @@ TEST(VzdosDirectory, ListingStopsAtTheFirstNeverUsedSlotAndShowsTitles) {
     // The new entry goes into the deleted slot.
     put(image, 'B', "NEW", 0x9000, {1, 2, 3});
     EXPECT_EQ(entry_named(image, "NEW").slot, 1);
+    // Erasing keeps every byte of the entry but the first, as stored.
+    ASSERT_EQ(vzdos_erase(image, "GAME").error, VZDOS_OK);
+    Bytes after = sector_of(image, 0, 0);
+    EXPECT_EQ(
+        Bytes(after.begin() + 32, after.begin() + 48),
+        (Bytes{1, ';', 'G', 'A', 'M', 'E', ' ', ' ', ' ', ' ', 1, 0, 0xE9, 0x7A, 0xF0, 0x7A}));
+    EXPECT_EQ(Bytes(after.begin(), after.begin() + 16), Bytes(title, title + 16));
 
     // A directory sector that cannot be read is an error, not an empty disk.
     image.bytes[slot_offset(0, 3) + 30] ^= 0xFF;
@@ -606,7 +615,7 @@ TEST_F(VzdosImageFiles, SavedThroughATemporaryFileAndLoadedWithChecks) {
     const Case cases[] = {
         {"empty", 0, "0 bytes, shorter than one track (2480 bytes): not a formatted disk"},
         {"short", 2479, "2479 bytes, shorter than one track (2480 bytes): not a formatted disk"},
-        {"huge", 1LL << 32, "larger than 101680 bytes (41 tracks): not a disk image"},
+        {"huge", 1LL << 32, "larger than 102372 bytes: not a disk image"},
     };
     for (const Case &c : cases) {
         file_make_sparse("bad.dsk", {}, c.size);

@@ -69,6 +69,7 @@ uint16_t usr_call(uint16_t addr) {
     return v;
 }
 void sound_note(uint8_t pitch, uint8_t duration) {
+    if (pitch > 31 || duration < 1 || duration > 9) bas_error(E_FC); // as the ROM's
     basic_host.notes.push_back({pitch, duration});
 }
 void gfx_mode(uint8_t m) {

@@ -668,6 +668,59 @@ TEST(BasicErrors, OnErrorGotoRunsTheHandlerAndResumeGoesBack) {
     EXPECT_EQ(basic_host_run("PRINT 1/0"), "?/0 ERROR\n");
 }
 
+TEST(BasicErrors, OnErrorGotoZeroInTheHandlerStopsWithTheTrappedError) {
+    const ProgramCase cases[] = {
+        {{"10 ON ERROR GOTO 100", "20 PRINT \"A\";:X=1/0:PRINT \"B\"",
+          "100 PRINT \"H\";ERR;:ON ERROR GOTO 0:PRINT \"NO\""},
+         "AH 11 \n?/0 ERROR IN 20\n"},
+        // outside a handler it only turns trapping off
+        {{"10 ON ERROR GOTO 100", "20 ON ERROR GOTO 0:PRINT \"ON\":END", "100 PRINT \"H\""},
+         "ON\n"},
+        // after RESUME the handler is over: GOTO 0 there is the plain form
+        {{"10 ON ERROR GOTO 100", "20 X=1/0", "30 ON ERROR GOTO 0:PRINT \"C\":END",
+          "100 RESUME NEXT"},
+         "C\n"},
+    };
+    for (const ProgramCase &c : cases) EXPECT_EQ(run_program(c.lines), c.shown) << c.lines[1];
+    EXPECT_EQ(basic_host_run("PRINT ERR;ERL"), " 11  20 \n");
+}
+
+// The forms programs written for the machine use: an IF with a comma or
+// nothing in place of THEN, COLOR ,n, SOUND with several notes, CLS0.
+TEST(BasicSyntax, FormsOfTheMachinesOwnPrograms) {
+    const ProgramCase cases[] = {
+        {{"10 A$=\"M\":X=5", "20 IF A$=\"M\",X=X-2:ELSE X=9", "30 PRINT X"}, " 3 \n"},
+        {{"10 A$=\"N\":X=5", "20 IF A$=\"M\",X=X-2:ELSE X=9", "30 PRINT X"}, " 9 \n"},
+        {{"10 A$=\"N\"", "20 IF A$=\"M\",PRINT 1:ELSE IF A$=\"N\",PRINT 2:ELSE PRINT 3"}, " 2 \n"},
+        {{"10 IF 2>1,30", "20 PRINT \"NO\"", "30 PRINT \"YES\""}, "YES\n"},
+        {{"10 V$=\"A\"", "20 IF V$<>\" \"40", "30 PRINT \"NO\"", "40 PRINT \"YES\""}, "YES\n"},
+        {{"10 V$=\" \"", "20 IF V$<>\" \"40", "30 PRINT \"NO\"", "40 PRINT \"YES\""}, "NO\nYES\n"},
+        {{"10 X=1", "20 IF X=1 PRINT \"ONE\";", "30 IF X=2 PRINT \"TWO\";", "40 PRINT"}, "ONE\n"},
+        {{"10 IF 0,PRINT \"A\":PRINT \"B\"", "20 PRINT \"C\""}, "C\n"},
+        {{"10 IF 0 PRINT \"A\" ELSE PRINT \"B\""}, "B\n"},
+        // THEN and GOTO as before
+        {{"10 IF 1 GOTO 30", "20 PRINT \"NO\"", "30 IF 0 THEN PRINT \"A\" ELSE PRINT \"B\""},
+         "B\n"},
+        // what could continue the condition does: A -3 is A-3, not A then -3
+        {{"10 A=3", "20 IF A -3 PRINT \"NZ\" ELSE PRINT \"Z\""}, "Z\n"},
+        {{"10 A=3", "20 IF A=3 -1 PRINT \"T\" ELSE PRINT \"F\""}, "F\n"},
+        {{"10 PRINT \"A\";:CLS0:PRINT \"B\""}, "A<CLS>B\n"},
+        {{"10 CLS 1+1:PRINT \"B\""}, "<CLS>B\n"},
+    };
+    for (const ProgramCase &c : cases) EXPECT_EQ(run_program(c.lines), c.shown) << c.lines.back();
+
+    run_program({"10 SOUND 31,3;27,2; 23 , 4:SOUND 0,1", "20 COLOR ,1:COLOR 2"});
+    EXPECT_EQ(basic_host.notes,
+              (std::vector<std::pair<uint8_t, uint8_t>>{{31, 3}, {27, 2}, {23, 4}, {0, 1}}));
+    EXPECT_EQ(basic_host.color, (std::pair<uint8_t, uint8_t>{2, 0xFF}));
+    EXPECT_EQ(run_program({"10 COLOR ,1"}), "");
+    EXPECT_EQ(basic_host.color, (std::pair<uint8_t, uint8_t>{0, 1}));
+    // a note that fails stops the statement there
+    EXPECT_EQ(run_program({"10 SOUND 1,1;40,1;2,1"}), "?FC ERROR IN 10\n");
+    EXPECT_EQ(basic_host.notes, (std::vector<std::pair<uint8_t, uint8_t>>{{1, 1}}));
+    EXPECT_EQ(run_program({"10 SOUND 1,1;"}), "?SN ERROR IN 10\n");
+}
+
 TEST(BasicFunctions, VarptrGivesWhereTheValueIs) {
     basic_host_reset();
     basic_host_run("A=2.5:B$=\"HI\":DIM C(3)");

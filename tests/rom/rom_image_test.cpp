@@ -181,13 +181,13 @@ TEST_F(RomImage, StartsADosRomThenACartridge) {
     // the DOS's initialisation: 2 to 0x8800, return through 0x79AC
     const uint8_t dos[] = {0x3E, 0x02, 0x32, 0x00, 0x88, 0xC3, 0xAC, 0x79};
     std::memcpy(rig.mem + 0x4004, dos, sizeof dos);
-    rig.mem[0x79AC] = 0x00; // not a RET before the ROM sets it
+    rig.mem[0x79AC] = 0x00; // not a RET before the ROM starts the hook
     const uint8_t cart[] = {0x3E, 0x01, 0x32, 0x00, 0x70, 0x18, 0xFE}; // "A" at the top left
     std::memcpy(rig.mem + 0x6004, cart, sizeof cart);
     rig.run_frames(50);
     EXPECT_EQ(rig.mem[0x7000], 0x01);
     EXPECT_EQ(rig.mem[0x8800], 0x02);
-    EXPECT_EQ(rig.mem[0x79AC], 0x00); // the byte is the ROM's again
+    EXPECT_EQ(rig.mem[0x79AC], 0xC9); // the hook stays a RET
     EXPECT_LT(rig.find_row("READY"), 0) << rig.screen();
 }
 
@@ -663,6 +663,51 @@ TEST_F(RomImage, OnErrorGotoVarptrAndAutoOnTheImage) {
     ASSERT_TRUE(rig.wait_for("220", 100)) << rig.screen();
     rig.type("\n");
     EXPECT_EQ(printed_by(rig, "LIST"), "200 PRINT \"AUTO\"");
+}
+
+// The forms programs written for the machine use, and the RAM variables
+// they read, on the image: each program is typed, run and its output read.
+TEST_F(RomImage, FormsAndVariablesOfTheMachinesOwnPrograms) {
+    struct Case {
+        std::vector<std::string> lines;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {{"10 A$=\"M\":X=5", "20 IF A$=\"M\",X=X-2:ELSE X=9", "30 PRINT X"}, " 3"},
+        {{"10 A$=\"N\":X=5", "20 IF A$=\"M\",X=X-2:ELSE X=9", "30 PRINT X"}, " 9"},
+        {{"10 V$=\"A\"", "20 IF V$<>\" \"40", "30 PRINT \"NO\"", "40 PRINT \"YES\""}, "YES"},
+        {{"10 IF 2>1,30", "20 PRINT \"NO\"", "30 PRINT \"YES\""}, "YES"},
+        {{"10 X=1:IF X=1 PRINT \"ONE\""}, "ONE"},
+        {{"10 A=3:IF A -3 PRINT \"NZ\" ELSE PRINT \"Z\""}, "Z"},
+        {{"10 PRINT \"ABC\";:P=PEEK(30886):PRINT P"}, "ABC 3"},
+        {{"10 POKE 30777,0", "20 IF PEEK(30777)=0 GOTO 20", "30 PRINT \"TICK\""}, "TICK"},
+        {{"10 ON ERROR GOTO 100", "20 X=1/0", "100 ON ERROR GOTO 0"}, "?/0 ERROR IN 20"},
+        {{"10 SOUND 31,1;0,1;1,1:PRINT \"PLAYED\""}, "PLAYED"},
+    };
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    for (const Case &c : cases) {
+        rig.type("NEW\n");
+        for (const std::string &l : c.lines) rig.type(l + "\n");
+        EXPECT_EQ(printed_by(rig, "RUN"), c.shown) << c.lines.back();
+    }
+    rig.type("NEW\n");
+    rig.type("10 PRINT \"AB\";:CLS0:PRINT \"C\"\n");
+    rig.type("RUN\n");
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    EXPECT_EQ(rig.row(0), "C") << rig.screen();
+    // COLOR ,n keeps the colour; 0x7846 holds it as programs read it
+    rig.type("NEW\n");
+    for (const char *l : {"10 MODE(1):COLOR 3:COLOR ,1:SET(1,1):P=POINT(1,1)",
+                          "20 Q=PEEK(30790):MODE(0):PRINT P;Q;PEEK(30779)AND 16"})
+        rig.type(std::string(l) + "\n");
+    rig.type("RUN\n");
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    EXPECT_EQ(rig.row(0), " 3  32  16") << rig.screen();
+    // the notes, one after the other
+    rig.type("NEW\n");
+    int before = rig.speaker_changes;
+    EXPECT_EQ(printed_by(rig, "SOUND 31,1;1,1"), "");
+    EXPECT_EQ(rig.speaker_changes - before, 2 * (93 + 16)) << "cycles of the two notes";
 }
 
 } // namespace

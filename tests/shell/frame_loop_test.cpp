@@ -6,6 +6,7 @@
 #include "shell/frame_loop.h"
 #include "shell/framebuffer.h"
 #include "shell/host.h"
+#include "shell/launch_options.h"
 #include "shell/shell_state.h"
 #include "shell/sound_ring.h"
 #include "ui/ui_input.h"
@@ -13,8 +14,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -37,29 +40,21 @@ class FrameLoop : public ::testing::Test {
     }
 };
 
-TEST(FrameTopUp, FillsTheFrameUpTo441SamplesOfTheSpeakerLevel) {
+TEST(FrameSound, HeardOnlyAtNormalOrHeadlessAndNeverDuringTapeWarp) {
     struct Case {
-        int32_t produced;
-        int32_t start;
-        int appended;
+        uint8_t headless, normal;
+        bool tape_warp, heard;
     };
     const Case cases[] = {
-        {439, 4409, 2}, {441, 100, 0}, {440, 0, 1}, {0, 4000, 441}, {600, 7, 0},
+        {0, 1, false, true}, {0, 0, false, false}, {0, 1, true, false},
+        {1, 0, false, true}, {1, 1, true, false},
     };
     for (const Case &c : cases) {
-        memset(sound_ring.samples, 0x55, sizeof sound_ring.samples);
-        sound_ring.write_position = c.start;
-        frame_sample_count = c.produced;
-        speaker_level = 255;
-        frame_top_up_sound();
-        EXPECT_EQ(sound_ring.write_position.load(), (c.start + c.appended) % SOUND_RING_SIZE)
-            << "produced " << c.produced;
-        int changed = 0;
-        for (uint8_t sample : sound_ring.samples) changed += sample != 0x55;
-        EXPECT_EQ(changed, c.appended) << "produced " << c.produced;
-        for (int i = 0; i < c.appended; i++)
-            EXPECT_EQ(sound_ring.samples[(c.start + i) % SOUND_RING_SIZE], 255);
+        launch_options.headless = c.headless;
+        EXPECT_EQ(sound_frame_heard(c.normal, c.tape_warp), c.heard)
+            << int(c.headless) << int(c.normal) << c.tape_warp;
     }
+    launch_options.headless = 0;
 }
 
 TEST(FramePacing, SleepsOutTheRestOf20msOnlyAtNormal) {
@@ -244,22 +239,72 @@ TEST_F(FrameLoop, PresentConvertsRowsThroughThePalette) {
     EXPECT_EQ(window_pixel(8, 6), 0x004000u);
 }
 
-TEST(AudioCallback, HandsOutTheNewestSamplesOldestFirst) {
-    for (int i = 0; i < SOUND_RING_SIZE; i++) sound_ring.samples[i] = uint8_t(i * 7 + i / 256);
+// The callback's state back to the start: a muted call drops what waits and
+// waits for the ring to fill again.
+void callback_restart() {
+    int16_t stream[8];
+    sound_muted = 1;
+    audio_callback(nullptr, reinterpret_cast<uint8_t *>(stream), sizeof stream);
     sound_muted = 0;
-    sound_ring.write_position = 100;
-    uint8_t stream[1024];
-    audio_callback(nullptr, stream, 1024);
-    for (int i = 0; i < 924; i++) ASSERT_EQ(stream[i], sound_ring.samples[3486 + i]) << i;
-    for (int i = 924; i < 1024; i++) ASSERT_EQ(stream[i], sound_ring.samples[i - 924]) << i;
+}
 
-    sound_ring.write_position = 2000;
-    audio_callback(nullptr, stream, 1024);
-    for (int i = 0; i < 1024; i++) ASSERT_EQ(stream[i], sound_ring.samples[976 + i]) << i;
+std::vector<int16_t> callback_take(int count) {
+    std::vector<int16_t> out(size_t(count), 0x5555);
+    audio_callback(nullptr, reinterpret_cast<uint8_t *>(out.data()), count * 2);
+    return out;
+}
+
+TEST(AudioCallback, PlaysEverySampleOnceInOrder) {
+    callback_restart();
+    std::vector<int16_t> made(5000);
+    for (size_t i = 0; i < made.size(); i++) made[i] = int16_t(i * 7 - 10000);
+    std::vector<int16_t> played;
+    size_t appended = 0;
+    // Frames of 882 against requests of 441 and odd sizes, wrapping the ring.
+    for (int round = 0; round < 40; round++) {
+        for (int frame = 0; frame < 2; frame++) {
+            const size_t n = std::min<size_t>(882, made.size() - appended);
+            sound_ring_append(made.data() + appended, int32_t(n));
+            appended += n;
+            if (appended == made.size()) appended = 0; // the same again, as a loop
+        }
+        for (int request : {441, 441, 441, 300, 141, 441})
+            if (sound_ring_waiting() >= request) {
+                auto got = callback_take(request);
+                played.insert(played.end(), got.begin(), got.end());
+            }
+    }
+    ASSERT_GT(played.size(), 20000u);
+    for (size_t i = 0; i < played.size(); i++)
+        ASSERT_EQ(played[i], made[i % made.size()]) << "sample " << i;
+    callback_restart();
+}
+
+TEST(AudioCallback, WaitsForTheRingToFillThenFadesWhenItRunsDry) {
+    callback_restart();
+    const std::vector<int16_t> loud(882, 20000);
+    sound_ring_append(loud.data(), 882);
+    // Not enough waiting yet for the target and a request: silence, nothing
+    // taken.
+    auto first = callback_take(441);
+    EXPECT_EQ(first, std::vector<int16_t>(441, 0));
+    EXPECT_EQ(sound_ring_waiting(), 882);
+    sound_ring_append(loud.data(), 882);
+    auto second = callback_take(441);
+    EXPECT_EQ(second, std::vector<int16_t>(441, 20000));
+    // The ring runs dry within a request: the rest fades from the last
+    // sample, without a jump, down to silence.
+    callback_take(1000);
+    auto dry = callback_take(441);
+    EXPECT_EQ(dry[0], 20000);
+    EXPECT_LT(dry[440], 20000);
+    for (int i = 1; i < 441; i++) ASSERT_LE(dry[i], dry[i - 1]);
+    auto later = callback_take(441);
+    EXPECT_EQ(later.back(), 0);
+    callback_restart();
 }
 
 TEST(AudioCallback, EmptyOrNegativeRequestWritesNothing) {
-    sound_ring.write_position = 10;
     uint8_t stream[16];
     memset(stream, 0xAA, sizeof stream);
     audio_callback(nullptr, stream, 0);
@@ -267,24 +312,17 @@ TEST(AudioCallback, EmptyOrNegativeRequestWritesNothing) {
     for (uint8_t b : stream) EXPECT_EQ(b, 0xAA);
 }
 
-TEST(AudioCallback, RequestLongerThanTheRingWrapsRoundIt) {
-    for (int i = 0; i < SOUND_RING_SIZE; i++) sound_ring.samples[i] = uint8_t(i % 251);
-    sound_ring.write_position = 5;
-    static uint8_t stream[10000];
-    audio_callback(nullptr, stream, 10000);
-    for (int i = 0; i < 10000; i++) {
-        int index = ((5 - 10000 + i) % SOUND_RING_SIZE + SOUND_RING_SIZE) % SOUND_RING_SIZE;
-        ASSERT_EQ(stream[i], sound_ring.samples[index]) << i;
+TEST(AudioCallback, MutedOrSilencedPlaysSilenceAndDropsWhatWaits) {
+    for (std::atomic<uint8_t> *flag : {&sound_muted, &sound_silenced}) {
+        callback_restart();
+        const std::vector<int16_t> loud(3000, -12345);
+        sound_ring_append(loud.data(), 3000);
+        *flag = 1;
+        EXPECT_EQ(callback_take(441), std::vector<int16_t>(441, 0));
+        EXPECT_EQ(sound_ring_waiting(), 0); // nothing stale when the sound returns
+        *flag = 0;
     }
-}
-
-TEST(AudioCallback, MutedPlaysTheMidpoint) {
-    memset(sound_ring.samples, 255, sizeof sound_ring.samples);
-    sound_muted = 1;
-    uint8_t stream[1024];
-    audio_callback(nullptr, stream, 1024);
-    sound_muted = 0;
-    for (uint8_t b : stream) ASSERT_EQ(b, 128);
+    callback_restart();
 }
 
 } // namespace

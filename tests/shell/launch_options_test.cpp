@@ -43,8 +43,10 @@ std::string text(const char *s) {
 }
 
 TEST(LaunchOptions, NothingGivenLeavesEveryDefault) {
-    Parsed p = parse({"-f", "game.vz", "-x", "--unknown", "-d", "a.dsk"});
-    EXPECT_EQ(p.complaints, 0);
+    // -f/-d/-c take their operand whatever it looks like; words without
+    // "--" are ignored.
+    Parsed p = parse({"-f", "game.vz", "-x", "unknown", "-d", "--a.dsk", "-c", "--frames"});
+    EXPECT_EQ(p.complaints, 0) << p.errors;
     EXPECT_EQ(p.options.load_path, nullptr);
     EXPECT_EQ(p.options.frames, -1);
     EXPECT_EQ(p.options.scale, 0);
@@ -72,7 +74,7 @@ TEST(LaunchOptions, TextOperandsBothSpellings) {
         // The operand is taken whatever it looks like, and the last one wins.
         {{"--type", "-f"}, &LaunchOptions::type_text, "-f"},
         {{"--load", "a", "--load", "b"}, &LaunchOptions::load_path, "b"},
-        {{"--load="}, &LaunchOptions::load_path, ""},
+        {{"--until-text", "-d"}, &LaunchOptions::until_text, "-d"},
     };
     for (const Case &c : cases) {
         Parsed p = parse(c.args);
@@ -97,19 +99,28 @@ TEST(LaunchOptions, FlagsAndNumbers) {
     EXPECT_EQ(parse({"--help"}).options.help, 1);
 }
 
-TEST(LaunchOptions, BadOperandsAreIgnoredWithOneLineEach) {
+// A bad value of an option that bounds or shapes the run would start a
+// different run than asked for (one that may never end): each is an error
+// of one line, and the run does not start.
+TEST(LaunchOptions, BadValuesAreErrorsOfOneLineEach) {
     const std::vector<std::string> bad[] = {
         {"--frames", "abc"},
-        {"--frames", "-5"},
+        {"--frames", "-1"},
         {"--frames", "12x"},
         {"--frames", ""},
+        {"--frames="},
+        {"--frames", "1000000000001"},
         {"--frames", "99999999999999999999"},
         {"--scale", "0"},
         {"--scale", "17"},
         {"--scale=two"},
         {"--load"},
+        {"--load="},
         {"--frames"},
         {"--type"},
+        {"--until-text", ""},
+        {"--until-text", std::string(513, 'A')},
+        {"--screenshot="},
     };
     for (const std::vector<std::string> &args : bad) {
         Parsed p = parse(args);
@@ -119,16 +130,51 @@ TEST(LaunchOptions, BadOperandsAreIgnoredWithOneLineEach) {
         EXPECT_EQ(p.options.load_path, nullptr) << args[0];
         ASSERT_FALSE(p.errors.empty()) << args[0];
         EXPECT_EQ(p.errors.find('\n'), p.errors.size() - 1) << p.errors;
+        EXPECT_EQ(p.errors.find("ignored"), std::string::npos) << p.errors;
         EXPECT_NE(p.errors.find(args[0].substr(0, args[0].find('='))), std::string::npos);
     }
+    // The largest count and the longest text are still good.
+    EXPECT_EQ(parse({"--frames", "1000000000000"}).options.frames, LAUNCH_MAX_FRAMES);
+    EXPECT_EQ(parse({"--until-text", std::string(512, 'A')}).complaints, 0);
 }
 
-TEST(LaunchOptions, LongerOrDifferentlyCasedWordsAreNotOptions) {
-    Parsed p = parse({"--runs", "--RUN", "--headlessly", "--run=1", "-run", "--load-x", "y"});
-    EXPECT_EQ(p.complaints, 0);
-    EXPECT_EQ(p.options.run, 0);
-    EXPECT_EQ(p.options.headless, 0);
-    EXPECT_EQ(p.options.load_path, nullptr);
+// A mistyped long option is an error that names the option meant; the
+// suggestions come from the one table of options.
+TEST(LaunchOptions, UnknownLongOptionsAreErrorsWithTheNearestSuggested) {
+    const struct {
+        std::vector<std::string> args;
+        const char *error;
+    } cases[] = {
+        {{"--frame", "50"}, "tarn: unknown option --frame (did you mean --frames?)\n"},
+        {{"--runs"}, "tarn: unknown option --runs (did you mean --run?)\n"},
+        {{"--RUN"}, "tarn: unknown option --RUN (did you mean --run?)\n"},
+        {{"--headlessly"}, "tarn: unknown option --headlessly (did you mean --headless?)\n"},
+        {{"--run=1"}, "tarn: unknown option --run=1 (did you mean --run?)\n"},
+        {{"--until", "X"}, "tarn: unknown option --until (did you mean --until-text?)\n"},
+        {{"--scren-text=a"}, "tarn: unknown option --scren-text=a (did you mean --screen-text?)\n"},
+        {{"--no-such-thing-at-all"}, "tarn: unknown option --no-such-thing-at-all (see --help)\n"},
+    };
+    for (const auto &c : cases) {
+        Parsed p = parse(c.args);
+        EXPECT_EQ(p.complaints, 1) << c.args[0];
+        EXPECT_EQ(p.errors, c.error);
+        EXPECT_EQ(p.options.run, 0);
+        EXPECT_EQ(p.options.headless, 0);
+    }
+    // One dash, or none: ignored, as the old command line ignores words.
+    Parsed p = parse({"-run", "-x", "frames", "-"});
+    EXPECT_EQ(p.complaints, 0) << p.errors;
+}
+
+// The -f/-d/-c scan must know which long options take a value, from the
+// same table: "--until-text -d" mounts no disk named "--frames".
+TEST(LaunchOptions, WhichOptionsTakeAValue) {
+    for (const char *yes : {"--load", "--type", "--type-file", "--frames", "--until-text",
+                            "--screenshot", "--screen-text", "--printer", "--scale"})
+        EXPECT_TRUE(launch_option_takes_value(yes)) << yes;
+    for (const char *no : {"--run", "--headless", "--realtime", "--no-tape-warp", "--help",
+                           "--version", "--frames=5", "--load=x", "-f", "-d", "--unknown", "x"})
+        EXPECT_FALSE(launch_option_takes_value(no)) << no;
 }
 
 TEST(LaunchOptions, HelpNamesEveryOption) {

@@ -253,7 +253,53 @@ TEST_F(Launch, BasicSnapshotWithRunIsRun) {
     ASSERT_GE(run_until([] { return shows("RUN\n 42"); }), 0) << screen();
 }
 
+// A program loaded while BASIC runs is left as CLOAD leaves one: the old
+// program's variables are gone, so the first assignment cannot move the new
+// program's lines about.
+TEST_F(Launch, LoadedProgramKeepsItsLinesWhenAVariableIsSet) {
+    // The ROM's start left the variables right after its empty program,
+    // which is inside the loaded one.
+    write("small.bas", "10 PRINT \"SMALL\"\n20 REM SOME MORE TEXT\n");
+    launch_options.load_path = "small.bas";
+    launch_options.type_text = "A=7:PRINT A;\\nLIST\\n";
+    boot(TARN_ROM_IMAGE);
+    ASSERT_GE(run_until([] { return !launch_state.pending && !typist_busy(); }), 0) << screen();
+    EXPECT_TRUE(shows(" 7\n")) << screen();
+    EXPECT_TRUE(shows("LIST\n10 PRINT \"SMALL\"\n20 REM SOME MORE TEXT\nREADY")) << screen();
+}
+
 #endif // TARN_ROM_IMAGE
+
+// A tape given to --load or dropped was chosen to be played: F2 records into
+// a new file beside it, never over it. -c keeps its rule.
+TEST_F(Launch, RecordingAfterALoadedTapeGoesBesideIt) {
+    const std::vector<uint8_t> tape = wav(22050);
+    write("tape.wav", tape);
+    write("tape-1.wav", "taken");
+    boot_bytes(never_polling_rom);
+    bool basic = false;
+    ASSERT_EQ(launch_load_file("tape.wav", &basic), 0);
+    testing::internal::CaptureStderr();
+    for (int frame = 0; frame < 3; frame++) cassette_record(); // F2 held for three frames
+    cassette_stop();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tarn: recording into tape-2.wav (tape.wav, loaded to be played, is kept)\n");
+    std::ifstream kept(dir / "tape.wav", std::ios::binary);
+    EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(kept), {}), tape);
+    EXPECT_EQ(fs::file_size(dir / "tape-1.wav"), 5u);
+    EXPECT_EQ(fs::file_size(dir / "tape-2.wav"), 44u);
+    // A name without an extension gets the deck's.
+    char free_name[CASSETTE_NAME_SIZE];
+    ASSERT_TRUE(cassette_free_name_beside("./dir.x/tape", free_name));
+    EXPECT_STREQ(free_name, "./dir.x/tape-1.wav");
+    // The file the user named with -c is the one F2 records into.
+    cassette_set_file("tape.wav");
+    testing::internal::CaptureStderr();
+    cassette_record();
+    cassette_stop();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(fs::file_size(dir / "tape.wav"), 44u);
+}
 
 TEST_F(Launch, SlowStartingRomGetsTheProgramAfterItsOwnStart) {
     write("prog.bas", "10 PRINT 1\n");
@@ -302,6 +348,13 @@ TEST_F(Launch, LoadOfEachKindAndOfBadFiles) {
     write("code.vz", snapshot(0xF1, 0x8000, marker_code));
     write("other.xyz", "some words, no program\n");
     write("bad.bas", "10 PRINT\nTHIS LINE HAS NO NUMBER\n");
+    write("zero.vz", snapshot(0xF1, 0x0000, marker_code)); // a damaged header
+    // A path longer than the deck's 511 characters, in folders (a name alone
+    // cannot be that long).
+    const std::string folder = std::string(200, 'w');
+    fs::create_directories(dir / folder / folder / folder);
+    const std::string long_tape = folder + "/" + folder + "/" + folder + "/t.wav";
+    write(long_tape, wav(100));
     boot_bytes(never_polling_rom);
 
     struct Case {
@@ -320,6 +373,8 @@ TEST_F(Launch, LoadOfEachKindAndOfBadFiles) {
         {"other.xyz", 1, false, "other.xyz is not a snapshot"},
         {"bad.bas", 1, false, "bad.bas"},
         {".", 1, false, "cannot open ."},
+        {"zero.vz", 1, false, "tarn: zero.vz: its bytes 0x0000-0x0006 would overwrite"},
+        {long_tape.c_str(), 1, false, "longer than the 511 characters the cassette deck takes"},
     };
     for (const Case &c : cases) {
         cassette_stop();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 TEST(KeyboardRead, RowsSelectedByLowAddressBits) {
     for (auto &row : key_matrix.rows) row = 0xFF;
@@ -14,37 +15,29 @@ TEST(KeyboardRead, RowsSelectedByLowAddressBits) {
     key_matrix.rows[1] = 0xFF;
 }
 
-TEST(SoundRing, AppendWrapsAtTheEnd) {
-    sound_ring.write_position = SOUND_RING_SIZE - 1;
-    sound_ring_append(7);
-    EXPECT_EQ(sound_ring.samples[SOUND_RING_SIZE - 1], 7);
-    EXPECT_EQ(sound_ring.write_position.load(), 0);
-    sound_ring_append(9);
-    EXPECT_EQ(sound_ring.samples[0], 9);
-    EXPECT_EQ(sound_ring.write_position.load(), 1);
-}
+TEST(SoundRing, TakesInOrderAcrossTheWrapAndDropsWhatDoesNotFit) {
+    sound_ring_drop_waiting();
+    std::vector<int16_t> made(SOUND_RING_SIZE + 500);
+    for (size_t i = 0; i < made.size(); i++) made[i] = int16_t(i * 3 + 1);
+    // Start near the end of the ring, so that the samples wrap round it.
+    std::vector<int16_t> scratch(SOUND_RING_SIZE - 100);
+    sound_ring_append(scratch.data(), int32_t(scratch.size()));
+    EXPECT_EQ(sound_ring_take(scratch.data(), int32_t(scratch.size())), int32_t(scratch.size()));
+    EXPECT_EQ(sound_ring_waiting(), 0);
 
-TEST(SoundRing, RepeatedAppendIsTheSameAsAppendingOneByOne) {
-    const int32_t starts[] = {0, 100, SOUND_RING_SIZE - 3, SOUND_RING_SIZE - 1};
-    const int32_t counts[] = {
-        -5, 0, 1, 3, SOUND_RING_SIZE, SOUND_RING_SIZE + 7, 3 * SOUND_RING_SIZE + 2};
-    for (int32_t start : starts) {
-        for (int32_t count : counts) {
-            for (int i = 0; i < SOUND_RING_SIZE; ++i) sound_ring.samples[i] = uint8_t(i);
-            sound_ring.write_position = start;
-            for (int32_t n = 0; n < count; ++n) sound_ring_append(0xAB);
-            uint8_t expected[SOUND_RING_SIZE];
-            std::memcpy(expected, sound_ring.samples, sizeof expected);
-            const int32_t expected_position = sound_ring.write_position.load();
+    sound_ring_append(made.data(), 300);
+    EXPECT_EQ(sound_ring_waiting(), 300);
+    std::vector<int16_t> out(400, 0);
+    EXPECT_EQ(sound_ring_take(out.data(), 400), 300); // only what waits
+    for (int i = 0; i < 300; i++) ASSERT_EQ(out[size_t(i)], made[size_t(i)]) << i;
 
-            for (int i = 0; i < SOUND_RING_SIZE; ++i) sound_ring.samples[i] = uint8_t(i);
-            sound_ring.write_position = start;
-            sound_ring_append_repeated(0xAB, count);
-            EXPECT_EQ(sound_ring.write_position.load(), expected_position)
-                << "start " << start << ", count " << count;
-            EXPECT_EQ(std::memcmp(sound_ring.samples, expected, sizeof expected), 0)
-                << "start " << start << ", count " << count;
-        }
-    }
-    sound_ring.write_position = 0;
+    // More than the ring holds: the rest is dropped, what fits stays in order.
+    sound_ring_append(made.data(), int32_t(made.size()));
+    EXPECT_EQ(sound_ring_waiting(), SOUND_RING_SIZE);
+    std::vector<int16_t> all(SOUND_RING_SIZE);
+    EXPECT_EQ(sound_ring_take(all.data(), SOUND_RING_SIZE), SOUND_RING_SIZE);
+    for (int i = 0; i < SOUND_RING_SIZE; i++) ASSERT_EQ(all[size_t(i)], made[size_t(i)]) << i;
+    EXPECT_EQ(sound_ring_take(all.data(), 5), 0);
+    sound_ring_append(made.data(), -3);
+    EXPECT_EQ(sound_ring_waiting(), 0);
 }

@@ -44,6 +44,14 @@ TEST(CommandLine, ScanActsOnEveryOptionInOrderWithoutSkippingOperands) {
         // An option in the last position has no operand.
         {{"-c"}, {}},
         {{"-c", "a", "-d"}, {{OPTION_CASSETTE, "a"}}},
+        // The value of a long option is no -f/-d/-c, and the word after it
+        // is no operand of one.
+        {{"--until-text", "-d", "--frames", "50"}, {}},
+        {{"--type", "-f", "game.vz", "-c", "t"}, {{OPTION_CASSETTE, "t"}}},
+        {{"--load", "-c", "-c", "x"}, {{OPTION_CASSETTE, "x"}}},
+        // With "=" the value is part of the argument.
+        {{"--until-text=x", "-d", "a.dsk"}, {{OPTION_DISK, "a.dsk"}}},
+        {{"--run", "-d", "a.dsk"}, {{OPTION_DISK, "a.dsk"}}},
     };
     for (const Case &c : cases) {
         std::vector<char *> argv = {const_cast<char *>("tarn")};

@@ -28,12 +28,20 @@ void write_wav(const fs::path &path, uint32_t samples) {
         .write(reinterpret_cast<const char *>(w.data()), std::streamsize(w.size()));
 }
 
-// What the sound device is handed now.
-std::vector<uint8_t> device_samples() {
-    std::vector<uint8_t> out(64, 0x11);
-    audio_callback(nullptr, out.data(), int(out.size()));
+constexpr int16_t LOUD = 20000;
+
+// What the sound device is handed now, with loud samples waiting.
+std::vector<int16_t> device_samples() {
+    const std::vector<int16_t> loud(2000, LOUD);
+    sound_ring_append(loud.data(), int32_t(loud.size()));
+    std::vector<int16_t> out(32, 0x1111);
+    audio_callback(nullptr, reinterpret_cast<uint8_t *>(out.data()), int(out.size() * 2));
+    sound_ring_drop_waiting();
     return out;
 }
+
+const std::vector<int16_t> loud_samples(32, LOUD);
+const std::vector<int16_t> silence(32, 0);
 
 class TapeWarp : public ::testing::Test {
   protected:
@@ -44,8 +52,6 @@ class TapeWarp : public ::testing::Test {
         dir = tmpl;
         launch_options = LaunchOptions{};
         sound_muted = 0;
-        // A loud ring, so that silence shows.
-        for (uint8_t &s : sound_ring.samples) s = 255;
     }
     void TearDown() override {
         cassette_stop();
@@ -58,23 +64,23 @@ TEST_F(TapeWarp, OnWhilePlayingOrRecordingOffAfterStop) {
     write_wav(dir / "tape.wav", 22050);
     cassette_set_file((dir / "tape.wav").c_str());
     EXPECT_FALSE(tape_warp_update(false));
-    EXPECT_EQ(device_samples(), std::vector<uint8_t>(64, 255));
+    EXPECT_EQ(device_samples(), loud_samples);
 
     ASSERT_EQ(cassette_play(), 0);
     EXPECT_TRUE(tape_warp_update(false));
-    EXPECT_EQ(device_samples(), std::vector<uint8_t>(64, 128)); // silent
+    EXPECT_EQ(device_samples(), silence); // silent
     cassette_stop();
     EXPECT_FALSE(tape_warp_update(false));
-    EXPECT_EQ(device_samples(), std::vector<uint8_t>(64, 255));
+    EXPECT_EQ(device_samples(), loud_samples);
 
     cassette_set_file((dir / "out.wav").c_str());
     cassette_record();
     ASSERT_EQ(cassette_recording, 1);
     EXPECT_TRUE(tape_warp_update(false));
-    EXPECT_EQ(device_samples(), std::vector<uint8_t>(64, 128));
+    EXPECT_EQ(device_samples(), silence);
     cassette_stop();
     EXPECT_FALSE(tape_warp_update(false));
-    EXPECT_EQ(device_samples(), std::vector<uint8_t>(64, 255));
+    EXPECT_EQ(device_samples(), loud_samples);
 }
 
 TEST_F(TapeWarp, EndsWhenTheTapeEnds) {
@@ -86,7 +92,7 @@ TEST_F(TapeWarp, EndsWhenTheTapeEnds) {
     for (int i = 0; i < 110 && cassette_playing; i++) cassette_tick(CASSETTE_CYCLES_PER_BYTE + 1);
     EXPECT_EQ(cassette_playing, 0);
     EXPECT_FALSE(tape_warp_update(false));
-    EXPECT_EQ(device_samples(), std::vector<uint8_t>(64, 255));
+    EXPECT_EQ(device_samples(), loud_samples);
 }
 
 TEST_F(TapeWarp, NoTapeWarpKeepsRealTimeAndSound) {
@@ -95,7 +101,7 @@ TEST_F(TapeWarp, NoTapeWarpKeepsRealTimeAndSound) {
     cassette_set_file((dir / "tape.wav").c_str());
     ASSERT_EQ(cassette_play(), 0);
     EXPECT_FALSE(tape_warp_update(false));
-    EXPECT_EQ(device_samples(), std::vector<uint8_t>(64, 255));
+    EXPECT_EQ(device_samples(), loud_samples);
 }
 
 TEST_F(TapeWarp, SoundOffInTheMenuStaysOffAfterWarp) {
@@ -106,7 +112,7 @@ TEST_F(TapeWarp, SoundOffInTheMenuStaysOffAfterWarp) {
     tape_warp_update(false);
     cassette_stop();
     tape_warp_update(false);
-    EXPECT_EQ(device_samples(), std::vector<uint8_t>(64, 128));
+    EXPECT_EQ(device_samples(), silence);
     sound_muted = 0;
 }
 
@@ -116,7 +122,7 @@ TEST_F(TapeWarp, AFrameWithAKeyHeldKeepsItsPaceAndSound) {
     cassette_record();
     ASSERT_EQ(cassette_recording, 1);
     EXPECT_FALSE(tape_warp_update(true));
-    EXPECT_EQ(device_samples(), std::vector<uint8_t>(64, 255));
+    EXPECT_EQ(device_samples(), loud_samples);
     EXPECT_TRUE(tape_warp_update(false));
 }
 

@@ -168,6 +168,8 @@ TEST_F(MenuTest, ByteOptionsAndTheSpeakerSwitch) {
         {{"OPTIONS", "FRAMERATE", "MAXIMUM"}, &MachineConfig::frame_rate_normal, 0},
         {{"OPTIONS", "CASSETTE AUDIO", "CASSETTE AUDIO OFF"}, &MachineConfig::cassette_audio, 0},
         {{"OPTIONS", "DISK AUDIO", "DISK AUDIO OFF"}, &MachineConfig::disk_audio, 0},
+        {{"OPTIONS", "JOYSTICKS", "CURSOR KEYS"}, &MachineConfig::joystick_mode, 2},
+        {{"OPTIONS", "JOYSTICKS", "JOYSTICKS ENABLED"}, &MachineConfig::joystick_mode, 1},
     };
     for (const Case &c : cases) {
         config_load();
@@ -177,6 +179,12 @@ TEST_F(MenuTest, ByteOptionsAndTheSpeakerSwitch) {
         menu_run();
         EXPECT_EQ(config.*c.field, c.expected) << c.walk.back();
     }
+    // Each joystick entry after another one.
+    script_begin();
+    menu_active = 1;
+    script_walk({"OPTIONS", "JOYSTICKS", "JOYSTICKS DISABLED"});
+    menu_run();
+    EXPECT_EQ(config.joystick_mode, 0);
     script_begin();
     menu_active = 1;
     script_walk({"OPTIONS", "SPEAKER", "SOUND OFF"});
@@ -228,8 +236,7 @@ TEST_F(MenuTest, EscapeClosesFromAnyDepthInTheSamePass) {
 
 TEST_F(MenuTest, EmptyLeavesReturnToTheTopLevel) {
     const std::vector<std::vector<std::string>> walks = {{"FILE", "DISK", "UNMOUNT"},
-                                                         {"FILE", "CASSETTE", "EJECT"},
-                                                         {"OPTIONS", "JOYSTICKS", "CURSOR KEYS"}};
+                                                         {"FILE", "CASSETTE", "EJECT"}};
     for (const auto &walk : walks) {
         script_begin();
         menu_active = 1;

@@ -35,15 +35,15 @@ TEST_F(ScreensTest, DisplayConfigShowsTheDefaults) {
     const char *lines[][2] = {
         {"MODEL        :", "VZ200"},      {"MEMORY       :", "34K"},  {"6847 EFFECTS :", "OFF"},
         {"FRAME RATE   :", "NORMAL"},     {"CASSETTE AUDIO :", "ON"}, {"DISK AUDIO :", "ON"},
-        {"EXTENDED GFX :", "AUSTRALIAN"},
+        {"EXTENDED GFX :", "AUSTRALIAN"}, {"JOYSTICKS    :", "DISABLED"},
     };
-    for (int i = 0; i < 7; i++) {
+    for (int i = 0; i < 8; i++) {
         const std::string label = at(5, lines[i][0]);
         EXPECT_EQ(screen_row_trimmed(shown, 3 + i),
                   label + std::string(25 - label.size(), ' ') + lines[i][1]);
         EXPECT_EQ(screen_row_highlight(shown, 3 + i), std::string(40, '.'));
     }
-    for (int row : {1, 2, 10, 19}) EXPECT_EQ(screen_row_trimmed(shown, row), "") << row;
+    for (int row : {1, 2, 11, 19}) EXPECT_EQ(screen_row_trimmed(shown, row), "") << row;
 }
 
 TEST_F(ScreensTest, DisplayConfigValues) {
@@ -70,6 +70,10 @@ TEST_F(ScreensTest, DisplayConfigValues) {
         {"effects 2", [] { config.effects = 2; }, 5, ""},
         {"extended graphics 3", [] { config.extended_gfx = 3; }, 9, ""},
         {"frame rate 7", [] { config.frame_rate_normal = 7; }, 6, "NORMAL"},
+        {"JOYSTICKS_ENABLED", [] { config_apply_keyword("JOYSTICKS_ENABLED"); }, 10, "ENABLED"},
+        {"CURSOR_KEYS", [] { config_apply_keyword("CURSOR_KEYS"); }, 10, "CURSOR KEYS"},
+        {"joystick byte 3", [] { config.joystick_mode = 3; }, 10, "DISABLED"},
+        {"joystick byte 0xFF", [] { config.joystick_mode = 0xFF; }, 10, "DISABLED"},
     };
     for (const Case &c : cases) {
         config_load();

@@ -2,9 +2,12 @@
 #include "tests/media/scratch_dir.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -184,6 +187,83 @@ TEST_F(TarnVz, HelpGoesToStandardOutput) {
     }
 }
 
+// A small program at 7B00: a loop with a call, and a CALL cut off by the end
+// of the file.
+const Bytes GAME = {0x21, 0x00, 0x70,       // 7B00 LD HL,$7000
+                    0x36, 0x41,             // 7B03 loop: LD (HL),$41
+                    0x23,                   // 7B05 INC HL
+                    0x10, 0xFB,             // 7B06 DJNZ loop
+                    0xCD, 0x0F, 0x7B,       // 7B08 CALL fill
+                    0xDD, 0xCB, 0x02, 0x07, // 7B0B RLC (IX+$02),A
+                    0xC9,                   // 7B0F fill: RET
+                    0xCD, 0x00};            // 7B10 the first two bytes of a CALL
+
+TEST_F(TarnVz, DisasmListsMachineCodeWithLabels) {
+    file_write("GAME.VZ", snapshot(0xF1, 0x7B00, "GAME", GAME));
+    file_write("game.sym", bytes_of("7B03 loop\n7B0F fill\n7000 screen\n"));
+    ToolRun run = tarn_vz("disasm GAME.VZ --sym game.sym");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "7B00  21 00 70      LD HL,screen\n"
+                       "loop:\n"
+                       "7B03  36 41         LD (HL),$41\n"
+                       "7B05  23            INC HL\n"
+                       "7B06  10 FB         DJNZ loop\n"
+                       "7B08  CD 0F 7B      CALL fill\n"
+                       "7B0B  DD CB 02 07   RLC (IX+$02),A\n"
+                       "fill:\n"
+                       "7B0F  C9            RET\n"
+                       "7B10  CD 00         DB $CD,$00\n");
+
+    // A range by label and by number, without labels the addresses show.
+    run = tarn_vz("disasm GAME.VZ --from 7B05 --to '$7B08'");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "7B05  23            INC HL\n"
+                       "7B06  10 FB         DJNZ $7B03\n"
+                       "7B08  CD 0F 7B      CALL $7B0F\n");
+    run = tarn_vz("disasm --sym game.sym GAME.VZ --from fill");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "fill:\n7B0F  C9            RET\n7B10  CD 00         DB $CD,$00\n");
+
+    // Bytes that would lie past 0xFFFF are not there.
+    file_write("TOP.VZ", snapshot(0xF1, 0xFFFE, "TOP", {0x00, 0xC3, 0x00, 0x7B}));
+    run = tarn_vz("disasm TOP.VZ");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "FFFE  00            NOP\nFFFF  C3            DB $C3\n");
+}
+
+TEST_F(TarnVz, DisasmRefusesBasicAndBadOptions) {
+    file_write("PROG.VZ", snapshot(0xF0, 0x7AE9, "PROG", {0xF5, 0x7A, 0x0A, 0x00, 0x8A, 0x00}));
+    ToolRun run = tarn_vz("disasm PROG.VZ");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("a BASIC program"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("tarn-vz list"), std::string::npos) << run.err;
+
+    file_write("GAME.VZ", snapshot(0xF1, 0x7B00, "GAME", GAME));
+    file_write("garbage.sym", Bytes{0x00, 0xFF, 0x13, 0x37, '\n', 0x80});
+    struct Mistake {
+        const char *arguments;
+        const char *message;
+    };
+    const Mistake mistakes[] = {
+        {"disasm GAME.VZ --sym missing.sym", "missing.sym: cannot be opened"},
+        {"disasm GAME.VZ --sym garbage.sym", "garbage.sym: no symbols found"},
+        {"disasm GAME.VZ --from nowhere", "--from nowhere: not an address or a known label"},
+        {"disasm GAME.VZ --to 8000", "--to 8000: outside the program (7B00-7B11)"},
+        {"disasm GAME.VZ --from 7B08 --to 7B00", "--from 7B08 lies after --to 7B00"},
+        {"disasm GAME.VZ --from", "--from needs a value"},
+        {"disasm", "disasm takes one file"},
+        {"disasm missing.vz", "missing.vz: cannot be opened"},
+    };
+    for (const Mistake &m : mistakes) {
+        run = tarn_vz(m.arguments);
+        EXPECT_EQ(run.status, 1) << m.arguments;
+        EXPECT_EQ(run.out, "") << m.arguments;
+        EXPECT_NE(run.err.find(m.message), std::string::npos) << m.arguments << ": " << run.err;
+    }
+}
+
 // Disk images ---------------------------------------------------------------
 
 VzdosImage image_of(const std::string &path) {
@@ -315,8 +395,7 @@ TEST_F(TarnVz, BadImagesGetAMessage) {
         {"dir short.dsk",
          "tarn-vz: short.dsk: 100 bytes, shorter than one track (2480 bytes): not a formatted "
          "disk\n"},
-        {"dir huge.dsk",
-         "tarn-vz: huge.dsk: larger than 101680 bytes (41 tracks): not a disk image\n"},
+        {"dir huge.dsk", "tarn-vz: huge.dsk: larger than 102372 bytes: not a disk image\n"},
         {"dir missing.dsk", "tarn-vz: missing.dsk: cannot be opened\n"},
         {"get loop.dsk loop got.txt",
          "tarn-vz: loop.dsk: loop: track 1 sector 2: a sector link leads outside tracks 1-39 or "
@@ -345,12 +424,58 @@ TEST_F(TarnVz, BadImagesGetAMessage) {
     EXPECT_EQ(file_read("garbage.dsk"), garbage);
 }
 
+TEST_F(TarnVz, DirShowsTitleEntriesAsStored) {
+    VzdosImage image;
+    vzdos_format(image);
+    Bytes file(10, 1);
+    ASSERT_EQ(vzdos_put(image, 'T', "GAME", 0x7AE9, file.data(), file.size()).error, VZDOS_OK);
+    uint8_t dir[128];
+    ASSERT_EQ(vzdos_sector_read(image, 0, 0, dir).error, VZDOS_OK);
+    std::memmove(dir + 16, dir, 16);
+    const uint8_t title[16] = {0xD4, 0xC9, 0xD4, 0xCC, 0xC5, '{', 0xA0, 0xA0,
+                               0xA0, 0xA0, 0,    0,    0,    0,   0,    0};
+    std::memcpy(dir, title, 16);
+    ASSERT_EQ(vzdos_sector_write(image, 0, 0, dir).error, VZDOS_OK);
+    file_write("title.dsk", image.bytes);
+    ToolRun run = tarn_vz("dir title.dsk");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "{D4}{C9}{D4}{CC}{C5}{7B}{A0}{A0}{A0}{A0}\n"
+                       "T:GAME      7AE9-7AF3     10 bytes\n"
+                       "1 file, 623 sectors free (78498 bytes)\n");
+}
+
 TEST_F(TarnVz, HelpNamesTheDiskCommands) {
     ToolRun run = tarn_vz("--help");
     for (const char *word :
          {"tarn-vz dir IMAGE.DSK", "tarn-vz get IMAGE.DSK NAME OUT",
           "tarn-vz put [--data] IMAGE.DSK FILE [NAME]", "tarn-vz format [--force] IMAGE.DSK"})
         EXPECT_NE(run.out.find(word), std::string::npos) << word;
+}
+
+// A failed write never removes what the output path named (here a link to
+// a full device), and a good one replaces a file whole.
+TEST_F(TarnVz, FailedWriteLeavesTheOutputPathAlone) {
+    file_write("p.bas", bytes_of("10 PRINT 1\n"));
+    ASSERT_EQ(symlink("/dev/full", "full.vz"), 0);
+    ToolRun run = tarn_vz("tokenize p.bas full.vz");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tarn-vz: full.vz: cannot be written\n");
+    struct stat info;
+    ASSERT_EQ(lstat("full.vz", &info), 0) << "the link was removed";
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+
+    file_write("old.vz", bytes_of("old"));
+    ASSERT_EQ(tarn_vz("tokenize p.bas old.vz").status, 0);
+    const Bytes written = file_read("old.vz");
+    ASSERT_GT(written.size(), 24u);
+    EXPECT_EQ(string_of(Bytes(written.begin(), written.begin() + 4)), "VZF0");
+    // Nothing else is left beside it.
+    int files = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(".")) {
+        (void)entry;
+        files++;
+    }
+    EXPECT_EQ(files, 5); // p.bas, full.vz, old.vz, out.txt, err.txt
 }
 
 } // namespace

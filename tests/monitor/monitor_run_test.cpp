@@ -1,0 +1,285 @@
+// The monitor end to end: the real tarn binary run headless with a script of
+// monitor commands on standard input, on a program that pasmo assembles in
+// the test (with its symbol table), loaded with -f.
+#include "tests/media/scratch_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <regex>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// At 8000: three calls of put, which writes "A" to the screen at 7000 on.
+// T-states to loop: DI 4, LD SP 10, LD HL 10, LD B 7 = 31.
+const char PROGRAM[] = "\tORG 8000H\n"
+                       "start:\tDI\n"
+                       "\tLD SP,8FF0H\n"
+                       "\tLD HL,7000H\n"
+                       "\tLD B,3\n"
+                       "loop:\tCALL put\n"
+                       "\tDJNZ loop\n"
+                       "\tOUT (0FEH),A\n"
+                       "\tJR start\n"
+                       "put:\tLD (HL),41H\n"
+                       "\tINC HL\n"
+                       "\tRET\n";
+
+void write_text(const std::string &path, const std::string &text) {
+    file_write(path, Bytes(text.begin(), text.end()));
+}
+
+std::string read_text(const std::string &path) {
+    const Bytes bytes = file_read(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class MonitorRun : public ScratchDir {
+  protected:
+    void SetUp() override {
+        ScratchDir::SetUp();
+        file_write("vzrom.v20", file_read(TARN_E2E_TEST_ROM));
+        write_text("prog.asm", PROGRAM);
+        const std::string command =
+            std::string("'") + TARN_PASMO + "' prog.asm prog.bin prog.sym >pasmo.txt 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << read_text("pasmo.txt");
+        // A machine-code snapshot that starts at 8000.
+        Bytes vz = {'V', 'Z', 'F', '0', 'P', 'R', 'O', 'G'};
+        vz.resize(21, 0);
+        vz.insert(vz.end(), {0xF1, 0x00, 0x80});
+        const Bytes code = file_read("prog.bin");
+        vz.insert(vz.end(), code.begin(), code.end());
+        file_write("prog.vz", vz);
+    }
+
+    // Runs tarn headless with the script on standard input; its exit status.
+    int run(const std::string &script, std::vector<std::string> args = {}) {
+        write_text("script.txt", script);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int in = open("script.txt", O_RDONLY);
+            const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(err, 2);
+            setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+            setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+            std::vector<const char *> argv = {TARN_BINARY, "--headless", "--monitor",
+                                              "--sym",     "prog.sym",   "-f",
+                                              "prog.vz",   "--frames",   "200"};
+            for (const std::string &a : args) argv.push_back(a.c_str());
+            argv.push_back(nullptr);
+            execv(TARN_BINARY, const_cast<char **>(argv.data()));
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        output = read_text("stdout.txt");
+        errors = read_text("stderr.txt");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    std::vector<std::string> lines() const {
+        std::vector<std::string> result;
+        size_t at = 0;
+        while (at < output.size()) {
+            size_t end = output.find('\n', at);
+            if (end == std::string::npos) end = output.size();
+            result.push_back(output.substr(at, end - at));
+            at = end + 1;
+        }
+        return result;
+    }
+
+    std::string output, errors;
+};
+
+std::string registers(const char *pc, const char *sp, const char *bc, const char *hl, const char *r,
+                      const char *t) {
+    return std::string("PC=") + pc + " SP=" + sp + " AF=0000 BC=" + bc + " DE=0000 HL=" + hl +
+           " IX=0000 IY=0000 AF'=0000 BC'=0000 DE'=0000 HL'=0000 I=00 R=" + r +
+           " IM=0 IFF1=0 IFF2=0 FLAGS=sz-h-pnc T=" + t;
+}
+
+// The session: a breakpoint by label, the register line, a step over
+// a CALL, a write watchpoint on video memory that shows the writing
+// instruction, memory read back, and quit.
+TEST_F(MonitorRun, BreakStepOverWatchAndQuit) {
+    const int status = run("b loop\n"
+                           "g\n"
+                           "n\n"
+                           "del 1\n"
+                           "w w 7000 77ff\n"
+                           "g\n"
+                           "m 7000 7001\n"
+                           "quit\n");
+    EXPECT_EQ(status, 0) << errors;
+    // R is LD A,R's value: the budget's low byte, negated (71590 per frame).
+    const std::vector<std::string> expected = {
+        "break 1 set",
+        "break 1 at 8009 (loop)",
+        registers("8009", "8FF0", "0300", "7000", "79", "31"),
+        "loop:",
+        "8009  CD 12 80     CALL put",
+        // CALL 17, LD (HL),n 10, INC HL 6, RET 10.
+        registers("800C", "8FF0", "0300", "7001", "A4", "74"),
+        "800C  10 FB        DJNZ loop",
+        "deleted 1",
+        "watch 2 set",
+        // DJNZ 13, CALL 17, then the LD (HL),41H that wrote.
+        "watch 2: write 7001 <- 41 at 8012",
+        registers("8014", "8FEE", "0200", "7001", "CC", "114"),
+        "8014  23           INC HL",
+        "7000  41 41" + std::string(14 * 3, ' ') + "  AA",
+    };
+    EXPECT_EQ(lines(), expected) << output;
+}
+
+// Whether each pattern (a regular expression) matches somewhere in the text,
+// each after the one before it.
+std::string first_missing(const std::string &text, const std::vector<std::string> &patterns) {
+    size_t at = 0;
+    for (const std::string &pattern : patterns) {
+        std::smatch match;
+        const std::string rest = text.substr(at);
+        if (!std::regex_search(rest, match, std::regex(pattern))) return pattern;
+        at += size_t(match.position(0) + match.length(0));
+    }
+    return "";
+}
+
+struct ScriptCase {
+    const char *what;
+    std::string script;
+    std::vector<std::string> args;
+    std::vector<std::string> expected; // in this order
+};
+
+// One run per command: what it prints, or what the machine then did.
+TEST_F(MonitorRun, Commands) {
+    const std::vector<ScriptCase> cases = {
+        {"s steps into the routine, one register line each",
+         "b put\ng\ns 2\nquit\n",
+         {},
+         {"break 1 at 8012 \\(put\\)", "PC=8014 ", "8014  23 ", "PC=8015 ",
+          "8015  C9           RET\n$"}},
+        {"ret runs until the routine has returned",
+         "b put\ng\nret\nquit\n",
+         {},
+         {"break 1", "\nPC=800C SP=8FF0 ", "800C  10 FB        DJNZ loop\n$"}},
+        {"until stops once at the address, from a running machine",
+         "until 800e\nquit\n",
+         {},
+         {"^PC=800E SP=8FF0 AF=0000 BC=0000 DE=0000 HL=7003 ", "OUT \\(\\$FE\\),A"}},
+        {"a condition on a register", "b put if hl==7002\ng\nquit\n", {}, {"HL=7002 "}},
+        {"a condition on memory and a register",
+         "b put if peek(7000)==41 && b==2 || a!=0\ng\nquit\n",
+         {},
+         {"BC=0200 DE=0000 HL=7001 "}},
+        {"a flag condition", "r f=40\nb put if z && nc\ng\nquit\n", {}, {"break 1 at 8012"}},
+        {"an I/O breakpoint stops after the OUT",
+         "io out fe\ng\nquit\n",
+         {},
+         {"io 1 set", "io 1: out FE <- 00 at 800E\n", "^PC=8010 "}},
+        {"frame stops at the start of the next frame",
+         "b put\ng\ndel\nframe\nquit\n",
+         {},
+         {"break 1", "all deleted\nPC=.* T=71[56][0-9]{2}\n"}},
+        {"history shows the last instructions with their registers",
+         "b put\ng\nhistory 3\nquit\n",
+         {},
+         {"\n8004  21 00 70     LD HL,\\$7000 +AF=0000 BC=0000 DE=0000 HL=0000 IX=0000 IY=0000 "
+          "SP=8FF0\n",
+          "8007  06 03 ", "8009  CD 12 80     CALL put +AF=0000 BC=0300 DE=0000 HL=7000 "}},
+        {"cycles counts T-states since reset and since the mark",
+         "until put\ncycles reset\ns\ncycles\nquit\n",
+         {},
+         {"T=48 since reset, 0 since the mark", "T=58 since reset, 10 since the mark"}},
+        {"r sets registers and flags",
+         "r pc=put hl=7010 f=41\nquit\n",
+         {},
+         {"^PC=8012 SP=F000 AF=0041 BC=0000 DE=0000 HL=7010 .*FLAGS=sZ-h-pnC ", "\nput:\n"}},
+        {"> writes and f fills, m reads back",
+         "> 7800 1 2 #3\nm 7800 7802\nf 7810 7814 aa bb\nm 7810 7814\nquit\n",
+         {},
+         {"^7800  01 02 03 ", "\n7810  AA BB AA BB AA +\\.\\.\\.\\.\\.\n"}},
+        {"d shows labels as lines and as operands",
+         "d loop put+2\nquit\n",
+         {},
+         {"^loop:\n8009  CD 12 80     CALL put\n800C  10 FB        DJNZ loop\n", "\nput:\n",
+          "8014  23           INC HL\n$"}},
+        {"save and load move raw bytes",
+         "save s.bin start start+3\nload s.bin 7800\nm 7800 7803\nquit\n",
+         {},
+         {"4 bytes saved", "4 bytes at 7800-7803", "7800  F3 31 F0 8F "}},
+        {"--break stops before the first instruction there",
+         "g\nquit\n",
+         {"--break", "put"},
+         {"^break at 8012 \\(put\\) \\(--break\\)\nPC=8012 "}},
+        {"the end of the script lets the machine go on", "until put\n", {}, {"^PC=8012 "}},
+        {"help lists every command", "help\n", {}, {"^r \\[NAME=VALUE", "\nquit +end TARN"}},
+    };
+    for (const ScriptCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(run(c.script, c.args), 0) << errors;
+        EXPECT_EQ(first_missing(output, c.expected), "") << output;
+    }
+}
+
+// A trace logs every instruction with its bytes, registers and T-states.
+TEST_F(MonitorRun, TraceLogsEveryInstruction) {
+    EXPECT_EQ(run("trace t.txt\nuntil put\ntrace off\nquit\n"), 0) << errors;
+    const std::string trace = read_text("t.txt");
+    EXPECT_EQ(first_missing(trace, {"^8000  F3 +DI .*T=0\n", "8001  31 F0 8F +LD SP,\\$8FF0 ",
+                                    "8009  CD 12 80 +CALL put +AF=0000 BC=0300 DE=0000 "
+                                    "HL=7000 IX=0000 IY=0000 SP=8FF0 T=31\n$"}),
+              "")
+        << trace;
+}
+
+// Bad input: a message of one line each, and the machine and TARN go on.
+TEST_F(MonitorRun, BadInputGetsOneLineEach) {
+    Bytes garbage(4096);
+    for (size_t i = 0; i < garbage.size(); i++) garbage[i] = uint8_t(i * 151 + 7);
+    file_write("garbage.sym", garbage);
+    const std::vector<std::string> bad = {
+        "zork",
+        "b nolabel",
+        "m 7000 zz",
+        "b 12345",
+        "r q=1",
+        "r a=100",
+        "w x 7000",
+        "sym garbage.sym",
+        "sym missing.sym",
+        std::string(10 * 1024 * 1024, 'a'),
+        "del 99",
+        "s 0",
+        "help nothing",
+        "load missing.bin 8000",
+        "b put if a===3",
+        "b put if peek(7000",
+        "> 7000 100",
+    };
+    std::string script;
+    for (const std::string &line : bad) script += line + "\n";
+    script += "r\nquit\n";
+    // The script is read while the machine runs; --frames only bounds the run.
+    EXPECT_EQ(run(script, {"--frames", "100000"}), 0) << errors;
+    const std::vector<std::string> got = lines();
+    ASSERT_GE(got.size(), bad.size() + 2) << output.substr(0, 4000);
+    for (size_t i = 0; i < bad.size(); i++)
+        EXPECT_EQ(got[i].rfind("error: ", 0), 0u) << bad[i].substr(0, 40) << ": " << got[i];
+    EXPECT_EQ(got[bad.size()].rfind("PC=", 0), 0u) << got[bad.size()];
+}
+
+} // namespace
