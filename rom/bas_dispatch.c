@@ -175,6 +175,18 @@ static void do_def(void) {
 
 void stmt_dispatch(void) {
     uint8_t c = *tp, x, y;
+#ifndef TARN_HOST
+    /* the DOS's words first: 1 done, 2 run the program it loaded, 3 a
+       program was loaded */
+    if (RAMW(V_DOS_STMT) && (x = ((uint8_t(*)(uint8_t **))RAMW(V_DOS_STMT))(&tp)) != 0) {
+        if (x > 1) {
+            run_reset();
+            if (x == 3) bas_end();
+            run_from(prog_start());
+        }
+        return;
+    }
+#endif
     if (c < 0x80) {
         let();
         return;

@@ -137,7 +137,7 @@ static void data_next(void) {
 
 /* Reads one item from p into the variable v (vtype set); returns the
    position after it, or 0 when a number was expected and not found. */
-static uint8_t *read_item(uint8_t *v, uint8_t *p) {
+uint8_t *read_item(uint8_t *v, uint8_t *p) {
     while (*p == ' ') p++;
     if (vtype) {
         uint8_t *s = p;

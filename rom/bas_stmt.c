@@ -7,6 +7,7 @@
 uint16_t cur_line;
 uint8_t err_num;
 uint16_t err_line;
+const char *err_text;
 static jmp_buf err_jmp;
 static uint8_t err_ready; /* err_jmp is live: a command is running */
 uint8_t *cont_tp;
@@ -34,6 +35,8 @@ static const char messages[] = "NFSNRGODFCOVOMULBSDD/0IDTMOSLSCNTPUFRW";
 /* ---- errors ---- */
 
 void bas_error(uint8_t code) {
+    const char *text = err_text;
+    err_text = 0;
     RAM8(V_DEVICE) = 0;
     if (code != E_BREAK) {
         err_num = code + 1;
@@ -56,8 +59,12 @@ void bas_error(uint8_t code) {
         }
     } else {
         out_char('?');
-        out_char(messages[code * 2]);
-        out_char(messages[code * 2 + 1]);
+        if (text) {
+            out_str(text);
+        } else {
+            out_char(messages[code * 2]);
+            out_char(messages[code * 2 + 1]);
+        }
         out_str(" ERROR");
         cont_tp = 0;
     }

@@ -75,6 +75,15 @@ struct __attribute__((packed)) RomWord {
 #define SOUND_CYCLES 0x0361
 #define VIDEO 0x7000
 #define LATCH 0x6800
+/* The link to a DOS ROM at 0x4000 (rom/README.md, "The DOS link"): the
+   DOS's statement handler (0: none), BASIC's services for the DOS, the
+   DOS's work area (loaded into IY for USR), and the hook the DOS's
+   initialisation returns through. */
+#define V_DOS_STMT 0x79E2
+#define V_DOS_SERV 0x79E4
+#define V_DOS_WORK 0x79E6
+#define V_DOS_INIT_RET V_HOOK_A
+#define DOS_FREE_ROM 0x5446 /* in HL at the call of 0x4004: BASIC has the link */
 
 /* Tokens (the machine's values). */
 enum {
@@ -325,6 +334,9 @@ uint8_t bas_command(void);
 void auto_prompt(void); /* the next AUTO line number, before a line is typed */
 void bas_reset_state(void);
 void bas_error(uint8_t code);
+extern const char *err_text; /* a DOS error's message, in place of the code */
+extern const void *const dos_services[];
+uint8_t *read_item(uint8_t *v, uint8_t *p);
 void out_char(uint8_t c);
 void out_str(const char *s);
 void out_num(uint16_t n);

@@ -391,6 +391,7 @@ warm:
 _usr_call:
         push    ix
         push    iy
+        ld      iy, (0x79E6)    ; the DOS's work area, for its entry points
         call    1$
         pop     iy
         pop     ix

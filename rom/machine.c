@@ -65,6 +65,14 @@ uint16_t rom_init(void) {
         top = a;
     }
     RAMW(V_MEM_TOP) = top;
+    RAMW(V_DOS_STMT) = 0;
+    if (signature_at(0x4000)) {
+        /* the DOS lowers the top for its work area and returns through
+           the hook at V_DOS_INIT_RET, started as a RET above */
+        RAMW(V_DOS_SERV) = ADDR(dos_services);
+        ((void (*)(uint16_t))0x4004)(DOS_FREE_ROM);
+        top = RAMW(V_MEM_TOP);
+    }
     RAMW(V_STR_START) = top - (top > 0x9000 ? 1024 : 256);
     /* a program already in RAM (kept over a reset, or put there by a
        snapshot loader before the first instruction) stays */
@@ -78,7 +86,6 @@ uint16_t rom_init(void) {
     RAM8(V_COLOR) = 0x10;
     con_cls();
     print("TARN FREE ROM\rFREE SOFTWARE, NOT THE ORIGINAL\r");
-    if (signature_at(0x4000)) print("DOS ROM NOT STARTED: IT NEEDS\rTHE ORIGINAL BASIC ROM\r");
     if (signature_at(0x6000)) return 0x6004;
     if (signature_at(0x8000)) return 0x8004;
     return 0;

@@ -9,8 +9,12 @@
 // followed by its name) into the RAM between the machine's fixed
 // variables: software for the machine writes hooks of its own into
 // 0x79AC, 0x79B2, 0x79C1 and 0x79C4, so no variable of ours may sit there.
+// They end below the DOS link words at 0x79E2.
 //
-// usage: tarn_rom_pack SDCC OUT_DIR OUT_BIN OBJECT...
+// usage: tarn_rom_pack [--dos] SDCC OUT_DIR OUT_BIN OBJECT...
+// --dos packs the 8 KB DOS ROM for 0x4000-0x5FFF instead, whose C keeps
+// no variables of its own (its state is in the work area it reaches
+// through a pointer).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -22,12 +26,15 @@
 
 namespace {
 
-constexpr int ROM_SIZE = 16384;
-constexpr const char *DATA_LOC = "0x7923";
-// [start, end) of the RAM the variables may use
+// The image's place; the system ROM's by default.
+int rom_base = 0;
+int rom_size = 16384;
+const char *data_loc = "0x7923";
+const char *trial_code_loc = "0x4000";
+// [start, end) of the RAM the system ROM's variables may use; the last
+// ends below the DOS link words (0x79E2-0x79E7).
 constexpr int RAM_GAPS[][2] = {
-    {0x7923, 0x79AC}, {0x79AF, 0x79B2}, {0x79B5, 0x79C1}, {0x79C7, 0x79E8}};
-constexpr const char *TRIAL_CODE_LOC = "0x4000";
+    {0x7923, 0x79AC}, {0x79AF, 0x79B2}, {0x79B5, 0x79C1}, {0x79C7, 0x79E2}};
 
 struct Area {
     std::string name;
@@ -46,7 +53,7 @@ bool run(const std::string &cmd) {
 std::string link_command(const std::string &sdcc, const std::string &ihx,
                          const std::vector<std::string> &objs, const std::vector<Area> &placed) {
     std::ostringstream c;
-    c << sdcc << " -mz80 --no-std-crt0 --code-loc " << TRIAL_CODE_LOC << " --data-loc " << DATA_LOC;
+    c << sdcc << " -mz80 --no-std-crt0 --code-loc " << trial_code_loc << " --data-loc " << data_loc;
     for (const Area &a : placed) {
         char buf[96];
         std::snprintf(buf, sizeof buf, " -Wl-b%s=0x%04X", a.name.c_str(), a.address);
@@ -95,7 +102,7 @@ bool read_ihx(const std::string &path, std::vector<int> &mem, bool rom_only, std
         }
         for (int i = 0; i < n; i++) {
             int a = addr + i;
-            if (a > 0xFFFF || (rom_only && a >= ROM_SIZE)) {
+            if (a > 0xFFFF || (rom_only && (a < rom_base || a >= rom_base + rom_size))) {
                 char buf[64];
                 std::snprintf(buf, sizeof buf, "byte outside the ROM at 0x%04X", a);
                 error = buf;
@@ -113,12 +120,32 @@ bool read_ihx(const std::string &path, std::vector<int> &mem, bool rom_only, std
     return true;
 }
 
-// Places areas[i..] into the gaps, largest first, trying every gap that
-// holds each one (gaps of the same free size count once) until all fit.
-bool pack(std::vector<Area> &areas, size_t i, std::vector<Gap> &gaps, long *budget = nullptr) {
-    long local = 2000000;
-    if (!budget) budget = &local;
-    if (i == areas.size()) return true;
+// Places areas[i..] each into the smallest gap that holds it, without
+// going back; the gaps change only when all fit.
+bool pack_best_fit(std::vector<Area> &areas, size_t i, std::vector<Gap> &gaps) {
+    std::vector<Gap> left = gaps;
+    std::vector<int> at;
+    for (size_t j = i; j < areas.size(); j++) {
+        Gap *best = nullptr;
+        for (Gap &g : left)
+            if (g.end - g.start >= areas[j].size &&
+                (!best || g.end - g.start < best->end - best->start))
+                best = &g;
+        if (!best) return false;
+        at.push_back(best->start);
+        best->start += areas[j].size;
+    }
+    for (size_t j = i; j < areas.size(); j++) areas[j].address = at[j - i];
+    gaps = left;
+    return true;
+}
+
+// Places areas[i..depth) into the gaps, largest first, trying every gap
+// that holds each one (gaps of the same free size count once), and the
+// rest the quick way, until all fit.
+bool pack_to(std::vector<Area> &areas, size_t i, size_t depth, std::vector<Gap> &gaps,
+             long *budget) {
+    if (i == depth) return pack_best_fit(areas, i, gaps);
     if (--*budget < 0) return false;
     std::vector<int> tried;
     // smallest gap first: keeps the large gaps for the large areas
@@ -137,17 +164,35 @@ bool pack(std::vector<Area> &areas, size_t i, std::vector<Gap> &gaps, long *budg
         tried.push_back(room);
         areas[i].address = g.start;
         g.start += areas[i].size;
-        if (pack(areas, i + 1, gaps, budget)) return true;
+        if (pack_to(areas, i + 1, depth, gaps, budget)) return true;
         g.start -= areas[i].size;
     }
+    return false;
+}
+
+// Tries every placement of ever more of the largest areas: the many small
+// ones fill the last gaps in too many orders to try them all.
+bool pack(std::vector<Area> &areas, size_t i, std::vector<Gap> &gaps) {
+    long budget = 2000000;
+    for (size_t depth = i; depth <= areas.size() && budget > 0; depth++)
+        if (pack_to(areas, i, depth, gaps, &budget)) return true;
     return false;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
+    bool dos = argc > 1 && std::string(argv[1]) == "--dos";
+    if (dos) {
+        argv++;
+        argc--;
+        rom_base = 0x4000;
+        rom_size = 8192;
+        data_loc = "0xA000";
+        trial_code_loc = "0x8000";
+    }
     if (argc < 5) {
-        std::cerr << "usage: tarn_rom_pack SDCC OUT_DIR OUT_BIN OBJECT...\n";
+        std::cerr << "usage: tarn_rom_pack [--dos] SDCC OUT_DIR OUT_BIN OBJECT...\n";
         return 2;
     }
     std::string sdcc = argv[1], dir = argv[2], out = argv[3];
@@ -165,13 +210,14 @@ int main(int argc, char **argv) {
         return 1;
     }
     std::vector<Gap> gaps;
-    for (int a = 0; a < ROM_SIZE;) {
+    const int rom_end = rom_base + rom_size;
+    for (int a = rom_base; a < rom_end;) {
         if (mem[a] >= 0) {
             a++;
             continue;
         }
         int b = a;
-        while (b < ROM_SIZE && mem[b] < 0) b++;
+        while (b < rom_end && mem[b] < 0) b++;
         gaps.push_back({a, b});
         a = b;
     }
@@ -180,8 +226,13 @@ int main(int argc, char **argv) {
     for (const Area &a : areas) {
         if (a.size == 0) continue;
         if (a.name == "_DATA") {
-            std::cerr << "rom_pack: " << a.size
-                      << " bytes of variables in _DATA: give each file an area of its own\n";
+            std::cerr << "rom_pack: " << a.size << " bytes of variables in _DATA: "
+                      << (dos ? "the DOS keeps none" : "give each file an area of its own") << "\n";
+            return 1;
+        }
+        if (dos && a.name.rfind("_D_", 0) == 0) {
+            std::cerr << "rom_pack: " << a.size << " bytes of variables in " << a.name
+                      << ": the DOS keeps none\n";
             return 1;
         }
         (a.name.rfind("_D_", 0) == 0 ? vars : todo).push_back(a);
@@ -204,6 +255,9 @@ int main(int argc, char **argv) {
         std::cerr << "rom_pack: the code areas do not fit into the " << free_bytes
                   << " free bytes (" << gaps.size() << " gaps)\n";
         for (const Area &a : todo) std::cerr << "  " << a.name << " " << a.size << "\n";
+        std::cerr << "  free gaps:";
+        for (const Gap &g : gaps) std::cerr << " " << (g.end - g.start);
+        std::cerr << "\n";
         return 1;
     }
     std::vector<Area> placed = todo;
@@ -216,18 +270,18 @@ int main(int argc, char **argv) {
         return 1;
     }
     int used = 0;
-    std::vector<unsigned char> image(ROM_SIZE, 0xFF);
-    for (int a = 0; a < ROM_SIZE; a++)
+    std::vector<unsigned char> image(rom_size, 0xFF);
+    for (int a = rom_base; a < rom_end; a++)
         if (mem[a] >= 0) {
-            image[a] = static_cast<unsigned char>(mem[a]);
+            image[a - rom_base] = static_cast<unsigned char>(mem[a]);
             used++;
         }
     std::ofstream bin(out, std::ios::binary);
-    bin.write(reinterpret_cast<const char *>(image.data()), ROM_SIZE);
+    bin.write(reinterpret_cast<const char *>(image.data()), rom_size);
     if (!bin) {
         std::cerr << "rom_pack: cannot write " << out << "\n";
         return 1;
     }
-    std::cout << "rom_pack: " << used << " of " << ROM_SIZE << " bytes used\n";
+    std::cout << "rom_pack: " << used << " of " << rom_size << " bytes used\n";
     return 0;
 }

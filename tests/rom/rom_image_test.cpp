@@ -174,15 +174,20 @@ TEST_F(RomImage, FindsTheTopOfALargerMemory) {
     EXPECT_GE(rig.find_row("READY"), 0) << rig.screen();
 }
 
-TEST_F(RomImage, StartsACartridgeAndReportsADosRom) {
+TEST_F(RomImage, StartsADosRomThenACartridge) {
     const uint8_t sig[] = {0xAA, 0x55, 0xE7, 0x18};
     std::memcpy(rig.mem + 0x4000, sig, 4);
     std::memcpy(rig.mem + 0x6000, sig, 4);
+    // the DOS's initialisation: 2 to 0x8800, return through 0x79AC
+    const uint8_t dos[] = {0x3E, 0x02, 0x32, 0x00, 0x88, 0xC3, 0xAC, 0x79};
+    std::memcpy(rig.mem + 0x4004, dos, sizeof dos);
+    rig.mem[0x79AC] = 0x00; // not a RET before the ROM starts the hook
     const uint8_t cart[] = {0x3E, 0x01, 0x32, 0x00, 0x70, 0x18, 0xFE}; // "A" at the top left
     std::memcpy(rig.mem + 0x6004, cart, sizeof cart);
     rig.run_frames(50);
     EXPECT_EQ(rig.mem[0x7000], 0x01);
-    EXPECT_GE(rig.find_row("DOS ROM NOT STARTED"), 0) << rig.screen();
+    EXPECT_EQ(rig.mem[0x8800], 0x02);
+    EXPECT_EQ(rig.mem[0x79AC], 0xC9); // the hook stays a RET
     EXPECT_LT(rig.find_row("READY"), 0) << rig.screen();
 }
 

@@ -90,11 +90,13 @@ void mem_write(uint16_t a, uint8_t v) {
 
 uint8_t port_in(uint8_t port) {
     if (port < 0x10) return rom_rig->printer_ready ? 0xFE : 0xFF;
+    if (port < 0x20 && rom_rig->disk_in) return rom_rig->disk_in(port - 0x10);
     return 0xFF;
 }
 
 void port_out(uint8_t port, uint8_t value) {
     if (port == 0x0E || port == 0x00) rom_rig->printed.push_back(static_cast<char>(value));
+    if (port == 0x10 && rom_rig->disk_out) rom_rig->disk_out(value);
 }
 
 void cpu_budget_hook(CpuState *cpu) {

@@ -34,6 +34,9 @@ struct RomRig {
     };
     std::vector<VideoWrite> video_writes; // to 0x7000-0x77FF
     uint32_t keyboard_reads = 0;          // reads of the keyboard area
+    // The disk controller on ports 0x10-0x1F, when a test fits one.
+    uint8_t (*disk_in)(int offset) = nullptr;
+    void (*disk_out)(uint8_t value) = nullptr;
 
     // Loads the image (false when it cannot be read) and resets.
     bool boot(const std::string &rom_path);
