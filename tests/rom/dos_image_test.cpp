@@ -307,9 +307,9 @@ TEST_F(DosImage, WordsTypedOnABlankDisk) {
 TEST_F(DosImage, ReadsWhatTheCxxWriterPuts) {
     VzdosImage img;
     vzdos_format(img);
-    const std::string p =
-        std::string("\0\0\x0A\0\xB2\"", 6) + "FROM C++" + std::string("\"\0\0\0", 4);
-    std::vector<uint8_t> prog(p.begin(), p.end());
+    // 10 PRINT "FROM C++", its link filled in below
+    std::vector<uint8_t> prog = {0,   0,   0x0A, 0,   0xB2, '"', 'F', 'R', 'O',
+                                 'M', ' ', 'C',  '+', '+',  '"', 0,   0,   0};
     uint16_t next = static_cast<uint16_t>(0x7AE9 + prog.size() - 2);
     prog[0] = next & 0xFF;
     prog[1] = next >> 8;
