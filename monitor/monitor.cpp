@@ -339,7 +339,8 @@ void monitor_refresh() {
     update_slow();
 }
 
-void monitor_start(const MonitorOptions &options, const MonitorHost &host) {
+int monitor_start(const MonitorOptions &options, const MonitorHost &host) {
+    int failures = 0;
     monitor_host = host;
     monitor.hit.point = -1;
     stdin_commands = options.commands_from_stdin;
@@ -349,9 +350,11 @@ void monitor_start(const MonitorOptions &options, const MonitorHost &host) {
     }
     if (options.port > 0) {
         std::string error;
-        if (!monitor_io_listen(options.port, &error))
+        if (!monitor_io_listen(options.port, &error)) {
             fprintf(stderr, "tarn: the monitor cannot listen on 127.0.0.1:%d: %s\n", options.port,
                     error.c_str());
+            failures++;
+        }
     } else if (options.break_at) {
         stdin_commands = true;
     }
@@ -359,6 +362,7 @@ void monitor_start(const MonitorOptions &options, const MonitorHost &host) {
         const SymbolLoadResult result = symbols_load(monitor.symbols, options.symbol_path);
         if (!result.ok || !result.message.empty())
             fprintf(stderr, "tarn: %s: %s\n", options.symbol_path, result.message.c_str());
+        if (!result.ok) failures++;
     }
     if (options.break_at) {
         std::string error;
@@ -367,9 +371,11 @@ void monitor_start(const MonitorOptions &options, const MonitorHost &host) {
             monitor.break_once_active = true;
             monitor.break_once_at = address;
         } else {
-            fprintf(stderr, "tarn: --break %s: %s; ignored\n", options.break_at, error.c_str());
+            fprintf(stderr, "tarn: --break %s: %s\n", options.break_at, error.c_str());
+            failures++;
         }
     }
+    if (failures > 0) return failures;
     if (options.commands_from_stdin || options.port > 0 || monitor.break_once_active) {
         monitor_on = 1;
         monitor.history_on = true;
@@ -378,6 +384,7 @@ void monitor_start(const MonitorOptions &options, const MonitorHost &host) {
     output_source = MONITOR_SOURCE_STDIN;
     monitor_io_prompt();
     if (monitor_on) take_commands_while_running();
+    return failures;
 }
 
 static inline void record_history() {
@@ -427,6 +434,7 @@ void monitor_frame_done() {
         monitor_request_stop("Ctrl-C");
     }
     if (monitor_on) take_commands_while_running();
+    return failures;
 }
 
 void monitor_finish() {

@@ -24,7 +24,10 @@ struct MonitorHost {
 extern uint8_t monitor_on;
 
 // Before the first frame: opens the sources, loads the labels, sets --break.
-void monitor_start(const MonitorOptions &options, const MonitorHost &host);
+// Returns the number of options that could not be used (a port that cannot
+// be listened on, a symbol file that cannot be read, a --break that names
+// nothing), each reported on standard error.
+int monitor_start(const MonitorOptions &options, const MonitorHost &host);
 
 // One frame's run of the processor, as cpu_run_frame, with the monitor's
 // checks between instructions; a stop is served inside it.

@@ -2,8 +2,8 @@
 #include "config/config.h"
 #include "joystick/joystick_host.h"
 #include "machine/reset.h"
-#include "monitor/monitor.h"
 #include "media/images.h"
+#include "monitor/monitor.h"
 #include "shell/command_line.h"
 #include "shell/frame_loop.h"
 #include "shell/headless.h"
@@ -50,7 +50,12 @@ int main(int argc, char **argv) {
     }
     quit_signals_install();
     launch_begin();
-    monitor_link_start();
+    // A --sym, --break or --monitor-port that cannot be used ends the run
+    // before it starts, as any bad option value does.
+    if (monitor_link_start() != 0) {
+        host_shutdown();
+        return LAUNCH_STATUS_BAD_USAGE;
+    }
     headless_start();
     frame_loop();
     quit_finish();

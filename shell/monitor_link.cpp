@@ -40,12 +40,12 @@ void link_frame_keys() {
 
 } // namespace
 
-void monitor_link_start() {
+int monitor_link_start() {
     const LaunchOptions &o = launch_options;
     MonitorOptions options{};
     options.commands_from_stdin = o.monitor != 0;
     options.port = o.monitor_port;
     options.break_at = o.break_at;
     options.symbol_path = o.symbol_path;
-    monitor_start(options, MonitorHost{link_idle, link_load_file, link_frame_keys});
+    return monitor_start(options, MonitorHost{link_idle, link_load_file, link_frame_keys});
 }

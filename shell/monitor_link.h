@@ -3,4 +3,5 @@
 #pragma once
 
 // After the command line was applied, before the first frame.
-void monitor_link_start();
+// Returns the number of monitor options that could not be used.
+int monitor_link_start();
