@@ -434,7 +434,6 @@ void monitor_frame_done() {
         monitor_request_stop("Ctrl-C");
     }
     if (monitor_on) take_commands_while_running();
-    return failures;
 }
 
 void monitor_finish() {

@@ -324,13 +324,19 @@ TEST_F(HeadlessRun, ResultsThatCannotBeWrittenFailTheRun) {
 TEST_F(HeadlessRun, BadOptionsEndTheRunBeforeItStarts) {
     use_test_rom();
     const std::vector<std::string> bad[] = {
-        {"--frames", "abc"},    {"--frames", "-1"},
-        {"--frames="},          {"--frames", "1000000000001"},
-        {"--frame", "50"},      {"--scale", "99"},
-        {"--until-text", ""},   {"--load", "missing.vz"},
-        {"--joystick", "foo"},  {"--monitor-port", "0"},
-        {"--audio="},           {"--sym", "missing.sym"},
+        {"--frames", "abc"},
+        {"--frames", "-1"},
+        {"--frames="},
+        {"--frames", "1000000000001"},
+        {"--frame", "50"},
+        {"--scale", "99"},
+        {"--until-text", ""},
+        {"--joystick", "foo"},
+        {"--monitor-port", "0"},
+        {"--audio="},
+        {"--sym", "missing.sym"},
         {"--break", "nowhere"},
+        {"--load", "missing.vz"}, // last: its message is looked at below
     };
     for (const std::vector<std::string> &args : bad) {
         EXPECT_EQ(run(args), 2) << args[0] << log();
