@@ -14,25 +14,17 @@ ExtVideoRam ext_video_ram;
 BankStore bank_store;
 uint8_t ext_gfx_register;
 int current_bank = 1;
-MemoryWatchFn memory_watch;
+MemoryWatchFn memory_watch = memory_watch_none;
+uint8_t memory_watch_map[0x10000];
 
-namespace {
-
-// The bounds of the fast paths, in memory rather than as constants so that a
-// watch can send every access down the slow paths at no cost to the fast
-// ones: reads in [start, start + length) and writes below the write start
-// take the slow paths.
-uint16_t read_special_start = 0x6800;
-uint32_t read_special_length = 0x1000;
-int32_t write_fast_start = 0x7800;
-
-} // namespace
+void memory_watch_none(uint16_t, uint8_t, MemoryAccess) {}
 
 void memory_watch_set(MemoryWatchFn watch) {
-    memory_watch = watch;
-    read_special_start = watch ? 0x0000 : 0x6800;
-    read_special_length = watch ? 0x10000 : 0x1000;
-    write_fast_start = watch ? 0x10000 : 0x7800;
+    memory_watch = watch ? watch : memory_watch_none;
+}
+
+bool memory_watched() {
+    return memory_watch != memory_watch_none;
 }
 
 namespace {
@@ -56,23 +48,15 @@ inline void store_if_fitted(uint16_t address, uint8_t value) {
 
 // Everything but plain ROM and RAM reads: kept out of line so that the
 // common case stays small enough to inline into the processor.
-uint8_t mem_read_mapped(uint16_t address) {
+[[gnu::noinline]] uint8_t mem_read_special(uint16_t address) {
     // Nothing fitted above the top answers 0x7F, whatever the area beneath.
     if (address > config.memory_top) return 0x7F;
-    if (address < LATCH_AREA_START || address >= VIDEO_END) return main_memory.bytes[address];
     if (address < VIDEO_START) return keyboard_area_read(address);
     if (config.extended_gfx > 0) return ext_video_cell(address);
     return main_memory.bytes[address];
 }
 
-[[gnu::noinline]] uint8_t mem_read_special(uint16_t address) {
-    const uint8_t value = mem_read_mapped(address);
-    if (memory_watch) memory_watch(address, value, MEMORY_ACCESS_READ);
-    return value;
-}
-
 [[gnu::noinline]] void mem_write_special(uint16_t address, uint8_t value) {
-    if (memory_watch) memory_watch(address, value, MEMORY_ACCESS_WRITE);
     if (address == GERMAN_MODE_ADDRESS && config.extended_gfx == 2) {
         // The German board snoops the BASIC latch copy: bit 3 switches to
         // mode 7, and only a reset takes it back.
@@ -106,27 +90,39 @@ uint8_t mem_read_mapped(uint16_t address) {
 
 } // namespace
 
-// The processor calls these from its own files hundreds of times; only
-// link-time optimisation can inline them there, and its unit growth limit
-// gives up on them once the monitor's step function doubles the processor's
-// code. They are small, so they are inlined by force.
+// Link-time optimisation inlines these into the processor where it pays;
+// the watched forms are inlined by force into the watched build, which is
+// only ever run by the monitor.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wattributes"
-[[gnu::always_inline]] uint8_t mem_read(uint16_t address) {
-    if (uint32_t(static_cast<uint16_t>(address - read_special_start)) < read_special_length ||
+uint8_t mem_read(uint16_t address) {
+    if (static_cast<uint16_t>(address - LATCH_AREA_START) < VIDEO_END - LATCH_AREA_START ||
         address > config.memory_top)
         return mem_read_special(address);
     return main_memory.bytes[address];
 }
 
-[[gnu::always_inline]] void mem_write(uint16_t address, uint8_t value) {
+void mem_write(uint16_t address, uint8_t value) {
     // Plain RAM: above video memory, below the top, not the German register.
-    if (address >= write_fast_start && address <= config.memory_top &&
-        address != GERMAN_MODE_ADDRESS) {
+    if (address >= VIDEO_END && address <= config.memory_top && address != GERMAN_MODE_ADDRESS) {
         main_memory.bytes[address] = value;
         return;
     }
     mem_write_special(address, value);
+}
+
+// A table look-up in line; the call only for a watched address.
+[[gnu::always_inline]] uint8_t mem_read_watched(uint16_t address) {
+    const uint8_t value = mem_read(address);
+    if (memory_watch_map[address] & MEMORY_ACCESS_READ)
+        memory_watch(address, value, MEMORY_ACCESS_READ);
+    return value;
+}
+
+[[gnu::always_inline]] void mem_write_watched(uint16_t address, uint8_t value) {
+    if (memory_watch_map[address] & MEMORY_ACCESS_WRITE)
+        memory_watch(address, value, MEMORY_ACCESS_WRITE);
+    mem_write(address, value);
 }
 #pragma GCC diagnostic pop
 

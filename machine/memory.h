@@ -32,12 +32,19 @@ void mem_write(uint16_t address, uint8_t value);
 // counted): for the monitor's eyes.
 uint8_t mem_peek(uint16_t address);
 
-// The monitor's watch on the processor's memory accesses: called for every
-// mem_read and mem_write while set, after a read and before a write. Null
-// when nothing is watched, so that plain accesses stay fast. Set it with
-// memory_watch_set, which also moves the fast paths out of the way.
+// The monitor's watch on the processor's memory accesses. The processor
+// reaches memory through mem_read_watched and mem_write_watched only in the
+// monitor's watched runs (cpu_*_watched); those call memory_watch for each
+// access whose kind (a MemoryAccess bit) is set in memory_watch_map at its
+// address, after a read and before a write. Plain runs pay nothing for it.
 enum MemoryAccess : uint8_t { MEMORY_ACCESS_READ = 1, MEMORY_ACCESS_WRITE = 2 };
 using MemoryWatchFn = void (*)(uint16_t address, uint8_t value, MemoryAccess access);
 extern MemoryWatchFn memory_watch;
+extern uint8_t memory_watch_map[0x10000];
+void memory_watch_none(uint16_t address, uint8_t value, MemoryAccess access);
+// Null sets memory_watch_none, which ignores the accesses.
 void memory_watch_set(MemoryWatchFn watch);
+bool memory_watched(); // a watch other than memory_watch_none is set
+uint8_t mem_read_watched(uint16_t address);
+void mem_write_watched(uint16_t address, uint8_t value);
 void memory_bank_select(uint8_t value);

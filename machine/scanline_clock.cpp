@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "config/config.h"
+#include "machine/memory.h"
 #include "media/cassette.h"
 #include "shell/shell_state.h"
 #include "sound/sound_output.h"
@@ -55,7 +56,13 @@ int hook_full_call_sound_time;
     do {
         video_render_line();
         if (++scanline == video_timing.lines_per_frame) scanline = 0;
-        if (scanline == video_timing.interrupt_line) cpu_interrupt(cpu, 0);
+        if (scanline == video_timing.interrupt_line) {
+            // A watchpoint sees the push of the return address too.
+            if (memory_watched())
+                cpu_interrupt_watched(cpu, 0);
+            else
+                cpu_interrupt(cpu, 0);
+        }
         gathered -= CYCLES_PER_SCANLINE;
         line_cycles -= CYCLES_PER_SCANLINE;
     } while (gathered > CYCLES_PER_SCANLINE);

@@ -47,6 +47,7 @@ void watch_memory(uint16_t address, uint8_t value, MemoryAccess access) {
         if (p.kind != PointKind::watch || !p.enabled || !(p.access & access)) continue;
         if (address < p.start || address > p.end) continue;
         monitor.hit = PendingHit{int(i), address, value, uint8_t(access), monitor.instruction_pc};
+        monitor.hit_flag = 1;
         return;
     }
 }
@@ -59,6 +60,7 @@ void watch_port(uint8_t port, uint8_t value, PortAccess access) {
         if (p.kind != PointKind::io || !p.enabled || !(p.access & access)) continue;
         if (port < p.start || port > p.end) continue;
         monitor.hit = PendingHit{int(i), port, value, uint8_t(access), monitor.instruction_pc};
+        monitor.hit_flag = 1;
         return;
     }
 }
@@ -102,6 +104,13 @@ void trace_instruction() {
 void update_slow() {
     monitor.slow = monitor.points_active || monitor.stop_pending || monitor.skip_break ||
                    monitor.mode != RunMode::go || monitor.trace != nullptr;
+}
+
+// Whether the checks between instructions are only the points' (which the
+// processor's checked runs make) and the history.
+bool checked_run_will_do() {
+    return monitor.mode == RunMode::go && !monitor.stop_pending && !monitor.skip_break &&
+           monitor.trace == nullptr && monitor.history_on;
 }
 
 // Before an instruction: whether the machine stops here.
@@ -310,19 +319,27 @@ std::string monitor_state_report() {
 
 void monitor_refresh() {
     memset(monitor.address_map, 0, sizeof monitor.address_map);
+    memset(monitor.break_map, 0, sizeof monitor.break_map);
+    memset(memory_watch_map, 0, sizeof memory_watch_map);
     memset(monitor.port_map, 0, sizeof monitor.port_map);
     bool watches = false, ports = false, breaks = monitor.break_once_active;
-    if (monitor.break_once_active) monitor.address_map[monitor.break_once_at] |= MAP_BREAK;
+    if (monitor.break_once_active) {
+        monitor.address_map[monitor.break_once_at] |= MAP_BREAK;
+        monitor.break_map[monitor.break_once_at] = 1;
+    }
     for (const MonitorPoint &p : monitor.points) {
         if (!p.enabled) continue;
         switch (p.kind) {
         case PointKind::breakpoint:
             monitor.address_map[p.start] |= MAP_BREAK;
+            monitor.break_map[p.start] = 1;
             breaks = true;
             break;
         case PointKind::watch:
-            for (uint32_t a = p.start; a <= p.end; a++)
+            for (uint32_t a = p.start; a <= p.end; a++) {
                 monitor.address_map[a] |= uint8_t(p.access << MAP_WATCH_SHIFT);
+                memory_watch_map[a] |= p.access;
+            }
             watches = true;
             break;
         case PointKind::io:
@@ -407,13 +424,40 @@ void monitor_run_frame() {
         return;
     }
     while (cpu.cycles_left >= 0) {
-        if (monitor.slow && before_step()) {
+        const bool watched = memory_watched();
+        if (checked_run_will_do()) {
+            // Breakpoints, watchpoints and I/O breakpoints only: the
+            // processor runs on by itself up to one of them.
+            monitor.hit.point = -1;
+            monitor.hit_flag = 0;
+            const CpuStops stops{monitor.break_map, &monitor.hit_flag};
+            if (watched)
+                cpu_run_frame_checked_watched(&cpu, &stops, monitor.history,
+                                              MONITOR_HISTORY_SIZE - 1, &monitor.history_count);
+            else
+                cpu_run_frame_checked(&cpu, &stops, monitor.history, MONITOR_HISTORY_SIZE - 1,
+                                      &monitor.history_count);
+            if (monitor.hit.point >= 0) {
+                // The instruction that made the access is the last one kept.
+                monitor.hit.pc = monitor.history[(monitor.history_count - 1) &
+                                                 (MONITOR_HISTORY_SIZE - 1)]
+                                     .pc;
+                after_step();
+                continue;
+            }
+            if (cpu.cycles_left < 0) break;
+            // Before a breakpoint's address: the checks below decide.
+        }
+        if (before_step()) {
             serve_stop();
             if (!emulator_running) return;
             continue;
         }
         if (monitor.history_on) record_history();
-        cpu_execute(&cpu);
+        if (watched)
+            cpu_execute_watched(&cpu);
+        else
+            cpu_execute(&cpu);
         if (monitor.slow) after_step();
     }
     cpu.cycles_left += cpu.cycles_per_frame;

@@ -56,6 +56,10 @@ struct MonitorState {
     // access bits shifted left by 1; ports use their own table.
     uint8_t address_map[0x10000];
     uint8_t port_map[0x100];
+    // The same breakpoints as flags the processor's checked runs stop
+    // before, and the flag a watch or I/O hit sets to stop them after.
+    uint8_t break_map[0x10000];
+    uint8_t hit_flag;
     bool break_once_active; // --break: one stop at break_once_at
     uint16_t break_once_at;
 

@@ -97,6 +97,7 @@ void steps_clear(BandLimitedSteps *steps, int32_t level) {
     std::memset(steps->differences, 0, sizeof steps->differences);
     steps->sum = level * STEP_UNIT;
     steps->level = level;
+    steps->used = 0;
 }
 
 void steps_set_level(BandLimitedSteps *steps, int32_t sample, int32_t phase, int32_t level) {
@@ -107,17 +108,22 @@ void steps_set_level(BandLimitedSteps *steps, int32_t sample, int32_t phase, int
     const int32_t *row = table_instance.rows[phase & (STEP_PHASES - 1)];
     int32_t *at = steps->differences + sample;
     for (int j = 0; j < STEP_TAPS; j++) at[j] += delta * row[j];
+    steps->used = std::max(steps->used, sample + STEP_TAPS);
 }
 
 void steps_read(BandLimitedSteps *steps, int32_t *out, int32_t count) {
     count = std::clamp(count, 0, STEP_BUFFER_SIZE);
     int32_t sum = steps->sum;
-    for (int32_t i = 0; i < count; i++) {
+    const int32_t live = std::min(count, steps->used);
+    for (int32_t i = 0; i < live; i++) {
         sum += steps->differences[i];
         out[i] = sum;
     }
+    std::fill(out + live, out + count, sum);
     steps->sum = sum;
-    const int32_t kept = STEP_BUFFER_SIZE + STEP_TAPS - count;
+    // Only the differences in use move up, and those left behind are cleared.
+    const int32_t kept = std::max(0, steps->used - count);
     std::memmove(steps->differences, steps->differences + count, size_t(kept) * sizeof(int32_t));
-    std::memset(steps->differences + kept, 0, size_t(count) * sizeof(int32_t));
+    std::memset(steps->differences + kept, 0, size_t(steps->used - kept) * sizeof(int32_t));
+    steps->used = kept;
 }

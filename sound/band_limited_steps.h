@@ -21,6 +21,7 @@ struct BandLimitedSteps {
     int32_t differences[STEP_BUFFER_SIZE + STEP_TAPS];
     int32_t sum;   // running sum at the next sample to read
     int32_t level; // the level after the last step added
+    int32_t used;  // differences from here on are all zero
 };
 
 // The step table: row p is one step of a whole unit that falls p /
@@ -40,3 +41,8 @@ void steps_set_level(BandLimitedSteps *steps, int32_t sample, int32_t phase, int
 // STEP_UNIT; the steps still rising move up to the front. The output runs
 // STEP_TAPS / 2 samples behind the steps' times.
 void steps_read(BandLimitedSteps *steps, int32_t *out, int32_t count);
+
+// No step is still rising: the output is the level, sample after sample.
+inline bool steps_settled(const BandLimitedSteps *steps) {
+    return steps->used == 0;
+}

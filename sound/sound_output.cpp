@@ -48,9 +48,19 @@ void sound_speaker_change(int32_t cycles, uint8_t level) {
 int32_t sound_frame_make(int32_t cycles, int32_t cycles_per_frame) {
     int32_t count = sample_clock_end_frame(&sample_clock, cycles);
     count = std::min(count, STEP_BUFFER_SIZE);
+    const bool settled = steps_settled(&steps);
     steps_read(&steps, sound_frame.levels, count);
     double in_last = dc_last_in, out_last = dc_last_out;
-    for (int32_t i = 0; i < count; i++) {
+    // A level held since the blocker's output fell below half a step of the
+    // output is silence until the next change: no filtering to do.
+    const bool silent = settled && double(steps.sum) / STEP_UNIT == in_last &&
+                        std::fabs(out_last) * SOUND_LEVEL_SCALE < 0.5;
+    if (silent) {
+        std::fill(sound_frame.samples, sound_frame.samples + count, int16_t(0));
+        out_last = 0;
+    }
+    const int32_t filtered = silent ? 0 : count;
+    for (int32_t i = 0; i < filtered; i++) {
         const double in = double(sound_frame.levels[i]) / STEP_UNIT;
         const double out = in - in_last + DC_POLE * out_last;
         in_last = in;

@@ -8,6 +8,10 @@ struct CpuState;
 
 uint8_t mem_read(uint16_t address);
 void mem_write(uint16_t address, uint8_t value);
+// The same accesses, shown to the monitor's watch: the processor's watched
+// runs (cpu_*_watched) use these instead.
+uint8_t mem_read_watched(uint16_t address);
+void mem_write_watched(uint16_t address, uint8_t value);
 uint8_t port_in(uint8_t port);
 void port_out(uint8_t port, uint8_t value);
 void cpu_budget_hook(CpuState *cpu);

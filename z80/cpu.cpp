@@ -1,18 +1,7 @@
 // Run loop, interrupt acceptance and reset of the processor core.
 #include "z80/cpu.h"
 #include "z80/bus.h"
-#include "z80/cpu_index.h"
-
-namespace {
-
-// One step: fetch, charge, execute. The caller calls the hook.
-CPU_INLINE void cpu_step(CpuState *cpu) {
-    uint8_t op = mem_read(cpu->pc++);
-    cpu->cycles_left -= cycles_base[op];
-    cpu_exec_base<false>(cpu, op);
-}
-
-} // namespace
+#include "z80/cpu_run.h"
 
 void cpu_reset(CpuState *cpu) {
     cpu->af = cpu->bc = cpu->de = cpu->hl = 0;
@@ -43,9 +32,11 @@ uint16_t cpu_run_frame(CpuState *cpu) {
 uint16_t cpu_run_frame_recorded(CpuState *cpu, CpuHistoryEntry *ring, uint32_t ring_mask,
                                 uint32_t *count) {
     uint32_t n = *count;
+    CpuHistoryEntry *entry = &ring[n & ring_mask], *last = &ring[ring_mask];
     while (cpu->cycles_left >= 0) {
-        cpu_history_record(cpu, &ring[n++ & ring_mask]);
-        cpu_step(cpu);
+        cpu_step_recorded(cpu, entry);
+        n++;
+        entry = entry == last ? ring : entry + 1;
         cpu_budget_hook(cpu);
     }
     *count = n;
@@ -53,23 +44,11 @@ uint16_t cpu_run_frame_recorded(CpuState *cpu, CpuHistoryEntry *ring, uint32_t r
     return cpu->pc;
 }
 
+void cpu_run_frame_checked(CpuState *cpu, const CpuStops *stops, CpuHistoryEntry *ring,
+                           uint32_t ring_mask, uint32_t *count) {
+    cpu_run_checked(cpu, stops, ring, ring_mask, count);
+}
+
 void cpu_interrupt(CpuState *cpu, uint16_t vector) {
-    bool nmi = vector == CPU_NMI_VECTOR;
-    if (!nmi && !(cpu->run_state & CPU_IFF1)) return; // dropped, not remembered
-    uint8_t state = cpu->run_state & static_cast<uint8_t>(~(CPU_IFF1 | CPU_IFF2));
-    if (cpu->run_state & CPU_IFF1) state |= CPU_IFF2;
-    if (state & CPU_HALTED) {
-        cpu->pc++;
-        state &= static_cast<uint8_t>(~CPU_HALTED);
-    }
-    cpu->run_state = state;
-    cpu_push(cpu, cpu->pc);
-    if (nmi)
-        cpu->pc = 0x0066;
-    else if (state & CPU_IM2)
-        cpu->pc = cpu_read16(static_cast<uint16_t>(cpu->i << 8 | (vector & 0xFF)));
-    else if (state & CPU_IM1)
-        cpu->pc = 0x0038;
-    else
-        cpu->pc = vector;
+    cpu_accept_interrupt(cpu, vector);
 }

@@ -72,16 +72,19 @@ struct CpuHistoryEntry {
 // which costs more than the instruction itself.
 // Field by field into the entry too: a whole entry built aside and copied
 // would be one wide load of narrow stores again.
-inline void cpu_history_record(const CpuState *cpu, CpuHistoryEntry *e) {
+inline void cpu_history_record_registers(const CpuState *cpu, CpuHistoryEntry *e) {
     const volatile CpuState *regs = cpu;
-    e->pc = regs->pc;
     e->sp = regs->sp;
     e->af = uint16_t(regs->a << 8 | regs->f);
-    e->bc = uint16_t(regs->b << 8 | regs->c);
-    e->de = uint16_t(regs->d << 8 | regs->e);
-    e->hl = uint16_t(regs->h << 8 | regs->l);
-    e->ix = uint16_t(regs->ixh << 8 | regs->ixl);
-    e->iy = uint16_t(regs->iyh << 8 | regs->iyl);
+    e->bc = regs->bc;
+    e->de = regs->de;
+    e->hl = regs->hl;
+    e->ix = regs->ix;
+    e->iy = regs->iy;
+}
+inline void cpu_history_record(const CpuState *cpu, CpuHistoryEntry *e) {
+    e->pc = cpu->pc;
+    cpu_history_record_registers(cpu, e);
 }
 // cpu_run_frame that also keeps each instruction's entry in a ring of
 // ring_mask + 1 entries, at *count (which counts on and wraps): the history
@@ -89,6 +92,27 @@ inline void cpu_history_record(const CpuState *cpu, CpuHistoryEntry *e) {
 uint16_t cpu_run_frame_recorded(CpuState *cpu, CpuHistoryEntry *ring, uint32_t ring_mask,
                                 uint32_t *count);
 void cpu_interrupt(CpuState *cpu, uint16_t vector);
+
+// Where the monitor's checked runs stop early: before an instruction at an
+// address whose flag in `before` (64 KB) is nonzero, or after one that left
+// *after nonzero (a watchpoint's report).
+struct CpuStops {
+    const uint8_t *before;
+    const uint8_t *after;
+};
+// The history as cpu_run_frame_recorded keeps it, up to the end of the frame
+// run or an early stop. cycles_left is left as it is: below zero, the frame
+// run is over, and the caller reloads it.
+void cpu_run_frame_checked(CpuState *cpu, const CpuStops *stops, CpuHistoryEntry *ring,
+                           uint32_t ring_mask, uint32_t *count);
+
+// The watched build (z80/cpu_watched.cpp): the same as cpu_execute,
+// cpu_run_frame_checked and cpu_interrupt, with every memory access made
+// through mem_read_watched and mem_write_watched.
+uint16_t cpu_execute_watched(CpuState *cpu);
+void cpu_run_frame_checked_watched(CpuState *cpu, const CpuStops *stops, CpuHistoryEntry *ring,
+                                   uint32_t ring_mask, uint32_t *count);
+void cpu_interrupt_watched(CpuState *cpu, uint16_t vector);
 
 // Which index register a DD (IX) or FD (IY) prefix selects.
 enum class CpuIndexRegister : uint8_t { ix, iy };

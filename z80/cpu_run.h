@@ -1,0 +1,61 @@
+// The run loops and interrupt acceptance, in line, so that each build of the
+// processor (the plain one and the monitor's watched one) gets its own copy
+// around its own memory accesses.
+#pragma once
+#include "z80/cpu_index.h"
+
+// One step: fetch, charge, execute. The caller calls the hook.
+CPU_INLINE void cpu_step(CpuState *cpu) {
+    uint8_t op = mem_read(cpu->pc++);
+    cpu->cycles_left -= cycles_base[op];
+    cpu_exec_base<false>(cpu, op);
+}
+
+// The same, keeping the registers from before the instruction in *entry.
+// The opcode is fetched first: the copy then runs while the fetch's loads
+// are on their way, instead of holding them up.
+CPU_INLINE void cpu_step_recorded(CpuState *cpu, CpuHistoryEntry *entry) {
+    const uint16_t pc = cpu->pc;
+    uint8_t op = mem_read(pc);
+    entry->pc = pc;
+    cpu_history_record_registers(cpu, entry);
+    cpu->pc = static_cast<uint16_t>(pc + 1);
+    cpu->cycles_left -= cycles_base[op];
+    cpu_exec_base<false>(cpu, op);
+}
+
+CPU_INLINE void cpu_run_checked(CpuState *cpu, const CpuStops *stops, CpuHistoryEntry *ring,
+                                uint32_t ring_mask, uint32_t *count) {
+    const uint8_t *before = stops->before;
+    uint32_t n = *count;
+    CpuHistoryEntry *entry = &ring[n & ring_mask], *last = &ring[ring_mask];
+    while (cpu->cycles_left >= 0 && !before[cpu->pc]) {
+        cpu_step_recorded(cpu, entry);
+        n++;
+        entry = entry == last ? ring : entry + 1;
+        cpu_budget_hook(cpu);
+        if (*stops->after) break;
+    }
+    *count = n;
+}
+
+CPU_INLINE void cpu_accept_interrupt(CpuState *cpu, uint16_t vector) {
+    bool nmi = vector == CPU_NMI_VECTOR;
+    if (!nmi && !(cpu->run_state & CPU_IFF1)) return; // dropped, not remembered
+    uint8_t state = cpu->run_state & static_cast<uint8_t>(~(CPU_IFF1 | CPU_IFF2));
+    if (cpu->run_state & CPU_IFF1) state |= CPU_IFF2;
+    if (state & CPU_HALTED) {
+        cpu->pc++;
+        state &= static_cast<uint8_t>(~CPU_HALTED);
+    }
+    cpu->run_state = state;
+    cpu_push(cpu, cpu->pc);
+    if (nmi)
+        cpu->pc = 0x0066;
+    else if (state & CPU_IM2)
+        cpu->pc = cpu_read16(static_cast<uint16_t>(cpu->i << 8 | (vector & 0xFF)));
+    else if (state & CPU_IM1)
+        cpu->pc = 0x0038;
+    else
+        cpu->pc = vector;
+}
