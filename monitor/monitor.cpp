@@ -439,9 +439,8 @@ void monitor_run_frame() {
                                       &monitor.history_count);
             if (monitor.hit.point >= 0) {
                 // The instruction that made the access is the last one kept.
-                monitor.hit.pc = monitor.history[(monitor.history_count - 1) &
-                                                 (MONITOR_HISTORY_SIZE - 1)]
-                                     .pc;
+                monitor.hit.pc =
+                    monitor.history[(monitor.history_count - 1) & (MONITOR_HISTORY_SIZE - 1)].pc;
                 after_step();
                 continue;
             }

@@ -41,12 +41,26 @@ std::string read_text(const std::string &path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+// With interrupts on: a loop that reads a byte and writes it to a port,
+// while the ROM's frame interrupt comes and goes.
+const char PROGRAM_WITH_INTERRUPTS[] = "\tORG 8000H\n"
+                                       "start:\tLD SP,8FF0H\n"
+                                       "\tIM 1\n"
+                                       "\tEI\n"
+                                       "loop:\tLD A,(data)\n"
+                                       "\tOUT (0FEH),A\n"
+                                       "\tINC B\n"
+                                       "\tJR loop\n"
+                                       "data:\tDB 5AH\n";
+
 class MonitorRun : public ScratchDir {
   protected:
-    void SetUp() override {
+    void SetUp() override { set_up_with(PROGRAM); }
+
+    void set_up_with(const char *program) {
         ScratchDir::SetUp();
         file_write("vzrom.v20", file_read(TARN_E2E_TEST_ROM));
-        write_text("prog.asm", PROGRAM);
+        write_text("prog.asm", program);
         const std::string command =
             std::string("'") + TARN_PASMO + "' prog.asm prog.bin prog.sym >pasmo.txt 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << read_text("pasmo.txt");
@@ -227,6 +241,48 @@ TEST_F(MonitorRun, Commands) {
          {"^break at 8012 \\(put\\) \\(--break\\)\nPC=8012 "}},
         {"the end of the script lets the machine go on", "until put\n", {}, {"^PC=8012 "}},
         {"help lists every command", "help\n", {}, {"^r \\[NAME=VALUE", "\nquit +end TARN"}},
+    };
+    for (const ScriptCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(run(c.script, c.args), 0) << errors;
+        EXPECT_EQ(first_missing(output, c.expected), "") << output;
+    }
+}
+
+class MonitorRunWithInterrupts : public MonitorRun {
+  protected:
+    void SetUp() override { set_up_with(PROGRAM_WITH_INTERRUPTS); }
+};
+
+// While only points are set the machine runs on by itself between them;
+// each kind of point still stops at the right instruction, as it does while
+// a trace makes the monitor look at every instruction.
+TEST_F(MonitorRunWithInterrupts, PointsStopWhereTheyHit) {
+    const std::vector<ScriptCase> cases = {
+        {"a read watchpoint",
+         "w r data\ng\nquit\n",
+         {},
+         {"watch 1: read 800E -> 5A at 8006\n", "^PC=8009 "}},
+        {"an I/O breakpoint",
+         "io out fe\ng\nquit\n",
+         {},
+         {"io 1: out FE <- 5A at 8009\n", "^PC=800B "}},
+        {"a breakpoint whose condition holds only later",
+         "b loop if b==3\ng\nquit\n",
+         {},
+         {"break 1 at 8006 \\(loop\\)\n", "^PC=8006 SP=8FF0 AF=.... BC=03"}},
+        {"the push of the frame interrupt's return address",
+         "w w 8fef\ng\nquit\n",
+         {},
+         {"watch 1: write 8FEF <- 80 at 80(05|06|09|0B|0C)\n", "^PC=0038 SP=8FEE "}},
+        {"the same, with a trace on",
+         "trace t.txt\nw w 8fef\ng\nquit\n",
+         {},
+         {"watch 1: write 8FEF <- 80 at 80(05|06|09|0B|0C)\n", "^PC=0038 SP=8FEE "}},
+        {"a read watchpoint with a trace on",
+         "trace t.txt\nw r data\ng\nquit\n",
+         {},
+         {"watch 1: read 800E -> 5A at 8006\n", "^PC=8009 "}},
     };
     for (const ScriptCase &c : cases) {
         SCOPED_TRACE(c.what);
