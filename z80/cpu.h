@@ -67,11 +67,12 @@ uint16_t cpu_execute(CpuState *cpu);
 struct CpuHistoryEntry {
     uint16_t pc, sp, af, bc, de, hl, ix, iy;
 };
-// The registers are read one by one: a wide load of fields that the last
+// The registers are read one by one: a load that spans fields the last
 // instruction has just stored piecemeal waits for those stores to retire,
-// which costs more than the instruction itself.
-// Field by field into the entry too: a whole entry built aside and copied
-// would be one wide load of narrow stores again.
+// which costs more than the instruction itself. A and F are read as bytes,
+// since nearly every instruction stores them so; the pairs are mostly stored
+// whole. Every instruction the history keeps pays for this, so it is kept to
+// as few loads as that allows (the PC comes from the fetch).
 inline void cpu_history_record_registers(const CpuState *cpu, CpuHistoryEntry *e) {
     const volatile CpuState *regs = cpu;
     e->sp = regs->sp;
