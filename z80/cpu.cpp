@@ -31,15 +31,13 @@ uint16_t cpu_run_frame(CpuState *cpu) {
 
 uint16_t cpu_run_frame_recorded(CpuState *cpu, CpuHistoryEntry *ring, uint32_t ring_mask,
                                 uint32_t *count) {
-    uint32_t n = *count;
-    CpuHistoryEntry *entry = &ring[n & ring_mask], *last = &ring[ring_mask];
+    CpuHistoryCursor history = cpu_history_cursor(ring, ring_mask, *count);
     while (cpu->cycles_left >= 0) {
-        cpu_step_recorded(cpu, entry);
-        n++;
-        entry = entry == last ? ring : entry + 1;
+        cpu_step_recorded(cpu, history.entry);
+        cpu_history_advance(&history);
         cpu_budget_hook(cpu);
     }
-    *count = n;
+    *count = cpu_history_count(&history, *count);
     cpu->cycles_left += cpu->cycles_per_frame;
     return cpu->pc;
 }

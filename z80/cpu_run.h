@@ -24,19 +24,45 @@ CPU_INLINE void cpu_step_recorded(CpuState *cpu, CpuHistoryEntry *entry) {
     cpu_exec_base<false>(cpu, op);
 }
 
+// Where the next entry of a history ring goes. The count of entries is
+// worked out once, at the end, rather than kept instruction by instruction.
+struct CpuHistoryCursor {
+    CpuHistoryEntry *ring, *last, *start, *entry;
+    uint32_t wraps;
+};
+
+CPU_INLINE CpuHistoryCursor cpu_history_cursor(CpuHistoryEntry *ring, uint32_t ring_mask,
+                                               uint32_t count) {
+    CpuHistoryEntry *entry = &ring[count & ring_mask];
+    return CpuHistoryCursor{ring, &ring[ring_mask], entry, entry, 0};
+}
+
+CPU_INLINE void cpu_history_advance(CpuHistoryCursor *c) {
+    if (c->entry == c->last) {
+        c->entry = c->ring;
+        c->wraps++;
+    } else {
+        c->entry++;
+    }
+}
+
+// The count after the entries written (modulo 2^32, as the count wraps).
+CPU_INLINE uint32_t cpu_history_count(const CpuHistoryCursor *c, uint32_t count) {
+    const uint32_t size = uint32_t(c->last - c->ring) + 1;
+    return count + c->wraps * size + uint32_t(c->entry - c->start);
+}
+
 CPU_INLINE void cpu_run_checked(CpuState *cpu, const CpuStops *stops, CpuHistoryEntry *ring,
                                 uint32_t ring_mask, uint32_t *count) {
     const uint8_t *before = stops->before;
-    uint32_t n = *count;
-    CpuHistoryEntry *entry = &ring[n & ring_mask], *last = &ring[ring_mask];
+    CpuHistoryCursor history = cpu_history_cursor(ring, ring_mask, *count);
     while (cpu->cycles_left >= 0 && !before[cpu->pc]) {
-        cpu_step_recorded(cpu, entry);
-        n++;
-        entry = entry == last ? ring : entry + 1;
+        cpu_step_recorded(cpu, history.entry);
+        cpu_history_advance(&history);
         cpu_budget_hook(cpu);
         if (*stops->after) break;
     }
-    *count = n;
+    *count = cpu_history_count(&history, *count);
 }
 
 CPU_INLINE void cpu_accept_interrupt(CpuState *cpu, uint16_t vector) {

@@ -336,4 +336,84 @@ TEST_F(RunLoop, TrapOpcodeCallsTheTrapHookAtNoCost) {
     EXPECT_EQ(test_bus.hook_calls, 1);
 }
 
+// The history loops: every instruction's registers from before it ran, in a
+// ring whose count goes on across the ring's end and the counter's own.
+struct HistoryRun {
+    const char *what;
+    bool checked;
+};
+
+class History : public RunLoop, public ::testing::WithParamInterface<HistoryRun> {
+  protected:
+    static constexpr uint32_t MASK = 15;
+    CpuHistoryEntry ring[MASK + 1] = {};
+    uint8_t before[0x10000] = {};
+    uint8_t after = 0;
+
+    void run(uint32_t *count) {
+        if (GetParam().checked) {
+            const CpuStops stops{before, &after};
+            cpu_run_frame_checked(&cpu, &stops, ring, MASK, count);
+        } else {
+            cpu_run_frame_recorded(&cpu, ring, MASK, count);
+        }
+    }
+};
+
+TEST_P(History, EveryInstructionIsKeptAcrossTheRingsEnd) {
+    std::vector<uint8_t> inc_a(0x200, 0x3C); // INC A, 4 T-states
+    load(0x0000, inc_a);
+    uint32_t count = 0xFFFFFFF5; // the counter wraps during the run
+    run(&count);
+    // 1000 cycles: steps until the counter is below zero.
+    const uint32_t steps = 1000 / 4 + 1;
+    EXPECT_EQ(count, uint32_t(0xFFFFFFF5 + steps));
+    EXPECT_EQ(cpu.pc, steps);
+    for (uint32_t back = 1; back <= MASK + 1; back++) {
+        const CpuHistoryEntry &e = ring[(count - back) & MASK];
+        EXPECT_EQ(e.pc, steps - back) << back;
+        EXPECT_EQ(e.af >> 8, (steps - back) & 0xFF) << back;
+        EXPECT_EQ(e.sp, 0xF000);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RunLoop, History,
+                         ::testing::Values(HistoryRun{"recorded", false},
+                                           HistoryRun{"checked", true}),
+                         [](const auto &info) { return std::string(info.param.what); });
+
+TEST_F(RunLoop, CheckedRunStopsBeforeAMarkedAddressAndAfterTheFlagIsSet) {
+    std::vector<uint8_t> inc_a(0x200, 0x3C);
+    load(0x0000, inc_a);
+    CpuHistoryEntry ring[64] = {};
+    static uint8_t before[0x10000] = {};
+    uint8_t after = 0;
+    const CpuStops stops{before, &after};
+    uint32_t count = 0;
+
+    before[0x0010] = 1;
+    cpu_run_frame_checked(&cpu, &stops, ring, 63, &count);
+    EXPECT_EQ(cpu.pc, 0x0010); // not run
+    EXPECT_EQ(count, 16u);
+    EXPECT_EQ(ring[15].pc, 0x000F);
+    before[0x0010] = 0;
+
+    // The hook after the instruction at 0x1F raises the flag.
+    test_bus.hook = [&](CpuState *c) {
+        if (c->pc == 0x0020) after = 1;
+    };
+    cpu_run_frame_checked(&cpu, &stops, ring, 63, &count);
+    EXPECT_EQ(cpu.pc, 0x0020);
+    EXPECT_EQ(count, 32u);
+    EXPECT_EQ(cpu.cycles_left, 1000 - 32 * 4); // no reload: the frame run goes on
+
+    // Nothing marked: to the end of the frame run, and the counter is left
+    // below zero for the caller to reload.
+    after = 0;
+    test_bus.hook = nullptr;
+    cpu_run_frame_checked(&cpu, &stops, ring, 63, &count);
+    EXPECT_LT(cpu.cycles_left, 0);
+    EXPECT_EQ(count, 251u);
+}
+
 } // namespace
