@@ -80,8 +80,10 @@ inline void cpu_history_record_registers(const CpuState *cpu, CpuHistoryEntry *e
     e->bc = regs->bc;
     e->de = regs->de;
     e->hl = regs->hl;
-    e->ix = regs->ix;
-    e->iy = regs->iy;
+    // IX and IY are seldom stored: one load and one store for both.
+    uint32_t index_pair;
+    __builtin_memcpy(&index_pair, const_cast<const uint16_t *>(&regs->ix), 4);
+    __builtin_memcpy(&e->ix, &index_pair, 4);
 }
 inline void cpu_history_record(const CpuState *cpu, CpuHistoryEntry *e) {
     e->pc = cpu->pc;

@@ -27,14 +27,13 @@ CPU_INLINE void cpu_step_recorded(CpuState *cpu, CpuHistoryEntry *entry) {
 // Where the next entry of a history ring goes. The count of entries is
 // worked out once, at the end, rather than kept instruction by instruction.
 struct CpuHistoryCursor {
-    CpuHistoryEntry *ring, *last, *start, *entry;
+    CpuHistoryEntry *ring, *last, *entry;
     uint32_t wraps;
 };
 
 CPU_INLINE CpuHistoryCursor cpu_history_cursor(CpuHistoryEntry *ring, uint32_t ring_mask,
                                                uint32_t count) {
-    CpuHistoryEntry *entry = &ring[count & ring_mask];
-    return CpuHistoryCursor{ring, &ring[ring_mask], entry, entry, 0};
+    return CpuHistoryCursor{ring, &ring[ring_mask], &ring[count & ring_mask], 0};
 }
 
 CPU_INLINE void cpu_history_advance(CpuHistoryCursor *c) {
@@ -46,10 +45,12 @@ CPU_INLINE void cpu_history_advance(CpuHistoryCursor *c) {
     }
 }
 
-// The count after the entries written (modulo 2^32, as the count wraps).
+// The count after the entries written since `count` (modulo 2^32, as the
+// count wraps).
 CPU_INLINE uint32_t cpu_history_count(const CpuHistoryCursor *c, uint32_t count) {
     const uint32_t size = uint32_t(c->last - c->ring) + 1;
-    return count + c->wraps * size + uint32_t(c->entry - c->start);
+    const uint32_t start = count & (size - 1);
+    return count + c->wraps * size + uint32_t(c->entry - c->ring) - start;
 }
 
 CPU_INLINE void cpu_run_checked(CpuState *cpu, const CpuStops *stops, CpuHistoryEntry *ring,
