@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -205,6 +206,30 @@ TEST(SoundOutput, ASpeakerLeftHighSettlesAtSilence) {
     for (int16_t v : out) peak = std::max(peak, int(v));
     EXPECT_GT(peak, 255 * SOUND_LEVEL_SCALE * 9 / 10); // the step is heard
     EXPECT_LE(std::abs(int(out.back())), 1);           // then the offset is gone
+}
+
+// Once a held level has settled, frames are silence made without filtering;
+// the next change must sound exactly as it would from a fresh start at that
+// level.
+TEST(SoundOutput, AChangeAfterSilenceSoundsAsFromAFreshStart) {
+    sound_clear(0);
+    sound_speaker_change(100, 255);
+    for (int f = 0; f < 200; f++) sound_frame_make(71590, 71590);
+    const std::vector<int16_t> silence(sound_frame.samples,
+                                       sound_frame.samples + sound_frame.count);
+    EXPECT_EQ(silence, std::vector<int16_t>(silence.size(), 0));
+    sound_speaker_change(5000, 0);
+    sound_speaker_change(9000, 255);
+    sound_frame_make(71590, 71590);
+    const std::vector<int16_t> after(sound_frame.samples, sound_frame.samples + sound_frame.count);
+
+    sound_clear(255);
+    sound_speaker_change(5000, 0);
+    sound_speaker_change(9000, 255);
+    sound_frame_make(71590, 71590);
+    const std::vector<int16_t> fresh(sound_frame.samples, sound_frame.samples + sound_frame.count);
+    EXPECT_EQ(after, fresh);
+    EXPECT_GT(*std::max_element(fresh.begin(), fresh.end()), 1000); // a click is heard
 }
 
 class WavFile : public ::testing::Test {
