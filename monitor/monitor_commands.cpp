@@ -781,12 +781,13 @@ bool cmd_help(const Words &words, const std::string &) {
 
 bool monitor_command(const std::string &given, int source) {
     (void)source;
-    // ">7000 41" as "> 7000 41".
+    // ">7000 41" as "> 7000 41" (built anew: GCC 12 warns falsely of an
+    // overlapping copy in insert here).
     std::string line = given;
     const size_t first = line.find_first_not_of(" \t");
     if (first != std::string::npos && line[first] == '>' && first + 1 < line.size() &&
         line[first + 1] != ' ')
-        line.insert(first + 1, " ");
+        line = line.substr(0, first + 1) + " " + line.substr(first + 1);
     const Words words = split(line);
     if (words.empty() || words[0][0] == ';') return false;
     // The rest of the line after the command word, for file names.

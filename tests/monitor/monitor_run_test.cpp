@@ -7,6 +7,9 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+// GCC 12 with the sanitizers warns of an uninitialised std::function deep
+// in <regex>: a false alarm in the library, not in this file.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
 #include <string>
 #include <sys/wait.h>
