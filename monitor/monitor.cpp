@@ -25,9 +25,6 @@ volatile std::sig_atomic_t monitor_interrupt_state;
 
 namespace {
 
-constexpr uint8_t MAP_BREAK = 1;
-constexpr int MAP_WATCH_SHIFT = 1; // MEMORY_ACCESS_* << 1
-
 int output_source = MONITOR_TO_ALL; // where monitor_print goes
 bool stdin_commands;                // --monitor, or the monitor was entered
 
@@ -40,7 +37,7 @@ const char *label_for_disasm(void *, uint16_t address) {
 }
 
 void watch_memory(uint16_t address, uint8_t value, MemoryAccess access) {
-    if (!(monitor.address_map[address] & (access << MAP_WATCH_SHIFT))) return;
+    if (!(memory_watch_map[address] & access)) return;
     if (monitor.hit.point >= 0) return; // the first access of an instruction tells
     for (size_t i = 0; i < monitor.points.size(); i++) {
         const MonitorPoint &p = monitor.points[i];
@@ -130,7 +127,7 @@ bool before_step() {
             return true;
         }
         const bool halted = cpu.run_state & CPU_HALTED; // sitting on a HALT runs nothing
-        if ((monitor.address_map[pc] & MAP_BREAK) && !halted) {
+        if (monitor.break_map[pc] && !halted) {
             if (monitor.break_once_active && monitor.break_once_at == pc) {
                 monitor.break_once_active = false;
                 monitor_refresh();
@@ -318,28 +315,20 @@ std::string monitor_state_report() {
 }
 
 void monitor_refresh() {
-    memset(monitor.address_map, 0, sizeof monitor.address_map);
     memset(monitor.break_map, 0, sizeof monitor.break_map);
     memset(memory_watch_map, 0, sizeof memory_watch_map);
     memset(monitor.port_map, 0, sizeof monitor.port_map);
     bool watches = false, ports = false, breaks = monitor.break_once_active;
-    if (monitor.break_once_active) {
-        monitor.address_map[monitor.break_once_at] |= MAP_BREAK;
-        monitor.break_map[monitor.break_once_at] = 1;
-    }
+    if (monitor.break_once_active) monitor.break_map[monitor.break_once_at] = 1;
     for (const MonitorPoint &p : monitor.points) {
         if (!p.enabled) continue;
         switch (p.kind) {
         case PointKind::breakpoint:
-            monitor.address_map[p.start] |= MAP_BREAK;
             monitor.break_map[p.start] = 1;
             breaks = true;
             break;
         case PointKind::watch:
-            for (uint32_t a = p.start; a <= p.end; a++) {
-                monitor.address_map[a] |= uint8_t(p.access << MAP_WATCH_SHIFT);
-                memory_watch_map[a] |= p.access;
-            }
+            for (uint32_t a = p.start; a <= p.end; a++) memory_watch_map[a] |= p.access;
             watches = true;
             break;
         case PointKind::io:

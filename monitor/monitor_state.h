@@ -51,14 +51,14 @@ struct PendingHit {
 struct MonitorState {
     std::vector<MonitorPoint> points;
     int next_number = 1;
-    // Per address (or port): which enabled points may apply, so that the
-    // common case is one table look-up. Bit 0: breakpoint; for watches the
-    // access bits shifted left by 1; ports use their own table.
-    uint8_t address_map[0x10000];
-    uint8_t port_map[0x100];
-    // The same breakpoints as flags the processor's checked runs stop
-    // before, and the flag a watch or I/O hit sets to stop them after.
+    // Per address and port: which enabled points may apply, so that the
+    // common case is one table look-up. A breakpoint's address is nonzero in
+    // break_map (which the processor's checked runs stop before); a watch's
+    // access bits are in memory_watch_map (machine/memory.h), and an I/O
+    // breakpoint's in port_map. hit_flag is raised by a watch or I/O hit, to
+    // stop a checked run after the instruction.
     uint8_t break_map[0x10000];
+    uint8_t port_map[0x100];
     uint8_t hit_flag;
     bool break_once_active; // --break: one stop at break_once_at
     uint16_t break_once_at;
