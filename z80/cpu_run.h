@@ -11,9 +11,8 @@ CPU_INLINE void cpu_step(CpuState *cpu) {
     cpu_exec_base<false>(cpu, op);
 }
 
-// The same, keeping the registers from before the instruction in *entry.
-// The opcode is fetched first: the copy then runs while the fetch's loads
-// are on their way, instead of holding them up.
+// The same, keeping the registers from before the instruction in *entry;
+// the entry's PC is the one the fetch has already loaded.
 CPU_INLINE void cpu_step_recorded(CpuState *cpu, CpuHistoryEntry *entry) {
     const uint16_t pc = cpu->pc;
     uint8_t op = mem_read(pc);
