@@ -236,6 +236,30 @@ TEST_F(MonitorPort, OnlyTheSecretOpensThePort) {
     EXPECT_FALSE(file_exists(default_secret_path()));
 }
 
+// A client that connects and sends nothing does not hold the port: it is
+// closed once its time for the secret (10 seconds) is over, and the next
+// client is served.
+TEST_F(MonitorPort, ASilentClientIsClosed) {
+    start();
+    const std::string secret_line = wait_for_secret(default_secret_path());
+    ASSERT_TRUE(is_secret_line(secret_line)) << read_text("stderr.txt");
+    const int silent = connect_to(port);
+    ASSERT_GE(silent, 0);
+    bool closed = false;
+    EXPECT_EQ(receive(silent, &closed), "");
+    EXPECT_TRUE(closed);
+    close(silent);
+    EXPECT_NE(read_text("stderr.txt").find("refused: it sent no secret in time"), std::string::npos)
+        << read_text("stderr.txt");
+
+    const int fd = connect_to(port);
+    ASSERT_GE(fd, 0);
+    const std::string script = secret_line + "quit\n";
+    ASSERT_EQ(send(fd, script.data(), script.size(), MSG_NOSIGNAL), ssize_t(script.size()));
+    EXPECT_EQ(wait_exit(), 0) << read_text("stderr.txt");
+    close(fd);
+}
+
 // --monitor-secret-file names the file; a link there is not written through,
 // and ends the run before it starts, as a port that cannot be listened on.
 TEST_F(MonitorPort, SecretFileNamedOrRefused) {
