@@ -8,11 +8,13 @@
 #include "monitor/monitor_interrupt.h"
 #include "monitor/monitor_io.h"
 #include "monitor/monitor_registers.h"
+#include "monitor/monitor_secret.h"
 #include "monitor/monitor_state.h"
 #include "shell/shell_state.h"
 #include "z80/cpu.h"
 #include "z80/disasm.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -92,10 +94,17 @@ void trace_instruction() {
     for (int i = 0; i < length; i++)
         snprintf(bytes + 3 * i, sizeof bytes - size_t(3 * i), "%02X ",
                  mem_peek(uint16_t(cpu.pc + i)));
-    fprintf(monitor.trace,
-            "%04X  %-12s %-24s AF=%04X BC=%04X DE=%04X HL=%04X IX=%04X IY=%04X SP=%04X T=%llu\n",
-            cpu.pc, bytes, text, cpu.af, cpu.bc, cpu.de, cpu.hl, cpu.ix, cpu.iy, cpu.sp,
-            static_cast<unsigned long long>(monitor_t_states()));
+    const int written = fprintf(
+        monitor.trace,
+        "%04X  %-12s %-24s AF=%04X BC=%04X DE=%04X HL=%04X IX=%04X IY=%04X SP=%04X T=%llu\n",
+        cpu.pc, bytes, text, cpu.af, cpu.bc, cpu.de, cpu.hl, cpu.ix, cpu.iy, cpu.sp,
+        static_cast<unsigned long long>(monitor_t_states()));
+    if (written < 0) {
+        // A full disk, a file size limit: the trace ends here, and says so.
+        monitor.trace_error = errno != 0 ? errno : EIO;
+        output_source = MONITOR_TO_ALL;
+        monitor_print(monitor_trace_end());
+    }
 }
 
 void update_slow() {
@@ -259,6 +268,22 @@ void take_commands_while_running() {
 
 } // namespace
 
+std::string monitor_trace_end() {
+    if (!monitor.trace) return "";
+    int error = monitor.trace_error;
+    if (error == 0 && ferror(monitor.trace)) error = EIO;
+    monitor.trace = nullptr;
+    monitor.trace_error = 0;
+    errno = 0;
+    const int closed = output_file_close(monitor.trace_output, error == 0);
+    if (error == 0 && closed != 0) error = errno != 0 ? errno : EIO;
+    update_slow();
+    const std::string &path = monitor.trace_output.path;
+    if (error == 0) return "trace to " + path + " ended\n";
+    return "error: cannot write the trace to " + path + ": " + strerror(error) + "; " + path +
+           " was not changed\n";
+}
+
 uint64_t monitor_t_states() {
     return machine_cycles_done + uint64_t(int64_t(cpu.cycles_per_frame) - cpu.cycles_left);
 }
@@ -351,15 +376,36 @@ int monitor_start(const MonitorOptions &options, const MonitorHost &host) {
     monitor.hit.point = -1;
     stdin_commands = options.commands_from_stdin;
     if (options.commands_from_stdin) {
-        monitor_io_open_stdin();
+        // With --break, standard input is read from the first stop on, so
+        // that a script starts where the program stops.
+        if (!options.break_at) monitor_io_open_stdin();
         monitor_interrupt_enters = 1;
     }
     if (options.port > 0) {
         std::string error;
+        const std::string secret_path = options.secret_path
+                                            ? std::string(options.secret_path)
+                                            : monitor_secret_default_path(options.port);
         if (!monitor_io_listen(options.port, &error)) {
             fprintf(stderr, "tarn: the monitor cannot listen on 127.0.0.1:%d: %s\n", options.port,
                     error.c_str());
             failures++;
+        } else if (secret_path.empty()) {
+            fprintf(stderr,
+                    "tarn: the monitor port's secret has no place (neither XDG_RUNTIME_DIR nor "
+                    "HOME is set; --monitor-secret-file FILE names one)\n");
+            monitor_io_close();
+            failures++;
+        } else if (!monitor_secret_make(secret_path, &error)) {
+            fprintf(stderr, "tarn: the monitor port's secret cannot be written to %s: %s\n",
+                    secret_path.c_str(), error.c_str());
+            monitor_io_close();
+            failures++;
+        } else {
+            fprintf(stderr,
+                    "tarn: the monitor listens on 127.0.0.1:%d; a client sends the secret in %s "
+                    "as its first line\n",
+                    options.port, secret_path.c_str());
         }
     } else if (options.break_at) {
         stdin_commands = true;
@@ -381,7 +427,11 @@ int monitor_start(const MonitorOptions &options, const MonitorHost &host) {
             failures++;
         }
     }
-    if (failures > 0) return failures;
+    if (failures > 0) {
+        monitor_io_close();
+        monitor_secret_remove();
+        return failures;
+    }
     if (options.commands_from_stdin || options.port > 0 || monitor.break_once_active) {
         monitor_on = 1;
         monitor.history_on = true;
@@ -469,9 +519,10 @@ void monitor_frame_done() {
 }
 
 void monitor_finish() {
-    if (monitor.trace) fclose(monitor.trace);
-    monitor.trace = nullptr;
+    const std::string ended = monitor_trace_end();
+    if (ended.rfind("error: ", 0) == 0) fprintf(stderr, "tarn: %s", ended.c_str() + 7);
     monitor_io_close();
+    monitor_secret_remove();
 }
 
 void monitor_command_line(const std::string &line) {

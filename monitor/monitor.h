@@ -10,6 +10,7 @@ struct MonitorOptions {
     int port;                 // --monitor-port N; 0 when not given
     const char *break_at;     // --break ADDR
     const char *symbol_path;  // --sym FILE
+    const char *secret_path;  // --monitor-secret-file FILE; null: the default
 };
 
 // What the monitor needs from the program around it; any may be null.
@@ -25,8 +26,9 @@ extern uint8_t monitor_on;
 
 // Before the first frame: opens the sources, loads the labels, sets --break.
 // Returns the number of options that could not be used (a port that cannot
-// be listened on, a symbol file that cannot be read, a --break that names
-// nothing), each reported on standard error.
+// be listened on or whose secret cannot be written, a symbol file that
+// cannot be read, a --break that names nothing), each reported on standard
+// error.
 int monitor_start(const MonitorOptions &options, const MonitorHost &host);
 
 // One frame's run of the processor, as cpu_run_frame, with the monitor's
@@ -42,7 +44,8 @@ void monitor_frame_done();
 // ("F9", "Ctrl-C").
 void monitor_request_stop(const char *reason);
 
-// At the way out: closes the trace and the port.
+// At the way out: ends the trace (its file then takes its name), closes the
+// port and removes its secret's file.
 void monitor_finish();
 
 // Runs one command line as if a source had sent it; the answer goes to

@@ -16,7 +16,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -577,29 +580,33 @@ bool cmd_history(const Words &words, const std::string &) {
     return false;
 }
 
+// "save! FILE ..." and "trace! FILE" replace an existing file.
+bool replaces(const Words &words) {
+    return words[0].back() == '!';
+}
+
+// Why a file to be written was refused; `again` is the command that replaces it.
+void refused(const std::string &path, const std::string &why, const std::string &again) {
+    if (why == "it exists")
+        error(path + " exists; \"" + again + "\" replaces it");
+    else
+        error("cannot write " + path + ": " + why);
+}
+
 bool cmd_trace(const Words &words, const std::string &rest) {
     if (words.size() < 2) {
-        error("trace takes FILE or off");
+        error(words[0] + " takes FILE or off");
         return false;
     }
-    if (monitor.trace) {
-        fclose(monitor.trace);
-        monitor.trace = nullptr;
-        monitor_printf("trace to %s ended\n", monitor.trace_path.c_str());
-    }
-    if (words.size() == 2 && words[1] == "off") {
-        monitor_refresh();
+    if (monitor.trace) monitor_print(monitor_trace_end());
+    if (words.size() == 2 && words[1] == "off") return false;
+    std::string why;
+    if (!output_file_create(monitor.trace_output, rest.c_str(), replaces(words), &why)) {
+        refused(rest, why, "trace! " + rest);
         return false;
     }
-    FILE *file = fopen(rest.c_str(), "w");
-    if (!file) {
-        error("cannot write " + rest + ": " + strerror(errno));
-        monitor_refresh();
-        return false;
-    }
-    monitor.trace = file;
-    monitor.trace_path = rest;
-    monitor_refresh();
+    monitor.trace = monitor.trace_output.file;
+    monitor.trace_error = 0;
     monitor_printf("tracing to %s\n", rest.c_str());
     return false;
 }
@@ -628,6 +635,45 @@ bool cmd_symbols(const Words &words, const std::string &rest) {
     return false;
 }
 
+// Up to `limit` bytes of a regular file. Opened without waiting, so that a
+// FIFO never holds the machine up; a FIFO, a device or a folder is refused.
+bool read_regular_file(const std::string &path, size_t limit, std::vector<uint8_t> *bytes) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error("cannot read " + path + ": " + strerror(errno));
+        return false;
+    }
+    struct stat info;
+    const char *why = nullptr;
+    if (fstat(fd, &info) != 0)
+        why = strerror(errno);
+    else if (S_ISDIR(info.st_mode))
+        why = "it is a folder";
+    else if (!S_ISREG(info.st_mode))
+        why = "it is not a regular file";
+    if (why) {
+        close(fd);
+        error("cannot read " + path + ": " + why);
+        return false;
+    }
+    bytes->resize(limit);
+    size_t got = 0;
+    while (got < limit) {
+        const ssize_t n = read(fd, bytes->data() + got, limit - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error("cannot read " + path + ": " + strerror(errno));
+            close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        got += size_t(n);
+    }
+    close(fd);
+    bytes->resize(got);
+    return true;
+}
+
 bool cmd_load(const Words &words, const std::string &) {
     if (words.size() != 3) {
         error("load takes FILE ADDR");
@@ -635,26 +681,24 @@ bool cmd_load(const Words &words, const std::string &) {
     }
     uint16_t address = 0;
     if (!address_of(words[2], &address)) return false;
-    FILE *file = fopen(words[1].c_str(), "rb");
-    if (!file) {
-        error("cannot read " + words[1] + ": " + strerror(errno));
+    const size_t room = 0x10000 - address;
+    std::vector<uint8_t> bytes;
+    if (!read_regular_file(words[1], room + 1, &bytes)) return false;
+    const size_t got = bytes.size();
+    if (got == 0) {
+        error(words[1] + " is empty; nothing loaded");
         return false;
     }
-    const size_t room = 0x10000 - address;
-    std::vector<uint8_t> bytes(room + 1);
-    const size_t got = fread(bytes.data(), 1, bytes.size(), file);
-    fclose(file);
     const size_t count = std::min(got, room);
     for (size_t i = 0; i < count; i++) mem_write(uint16_t(address + i), bytes[i]);
-    monitor_printf("%zu bytes at %04X-%04X%s\n", count, address,
-                   unsigned(address + (count ? count - 1 : 0)),
+    monitor_printf("%zu bytes at %04X-%04X%s\n", count, address, unsigned(address + count - 1),
                    got > room ? "; the rest of the file does not fit below 10000" : "");
     return false;
 }
 
 bool cmd_save(const Words &words, const std::string &) {
     if (words.size() != 4) {
-        error("save takes FILE START END");
+        error(words[0] + " takes FILE START END");
         return false;
     }
     uint16_t start = 0, end = 0;
@@ -665,14 +709,20 @@ bool cmd_save(const Words &words, const std::string &) {
     }
     std::vector<uint8_t> bytes;
     for (uint32_t a = start; a <= end; a++) bytes.push_back(mem_peek(uint16_t(a)));
-    FILE *file = fopen(words[1].c_str(), "wb");
+    OutputFile out;
+    std::string why;
+    FILE *file = output_file_create(out, words[1].c_str(), replaces(words), &why);
     if (!file) {
-        error("cannot write " + words[1] + ": " + strerror(errno));
+        refused(words[1], why, "save! " + words[1] + " " + words[2] + " " + words[3]);
         return false;
     }
     const bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (fclose(file) != 0 || !ok) {
-        error("cannot write " + words[1]);
+    int failure = ok ? 0 : errno;
+    errno = 0;
+    if (output_file_close(out, ok) != 0) {
+        if (failure == 0) failure = errno != 0 ? errno : EIO;
+        error("cannot write " + words[1] + ": " + strerror(failure) + "; " + words[1] +
+              " was not changed");
         return false;
     }
     monitor_printf("%zu bytes saved\n", bytes.size());
@@ -746,10 +796,12 @@ const Command commands[] = {
      cmd_cycles},
     {"history", "history [N]", "the last N instructions executed (default 20, 16384 kept)",
      cmd_history},
-    {"trace", "trace FILE | trace off", "log every executed instruction to FILE", cmd_trace},
+    {"trace", "trace FILE | trace off", "log every executed instruction to a new FILE", cmd_trace},
+    {"trace!", "trace! FILE", "as trace, replacing FILE if it exists", cmd_trace},
     {"sym", "sym [FILE]", "load labels (pasmo, z80asm -L, ADDR NAME), or list them", cmd_symbols},
     {"load", "load FILE ADDR", "raw bytes from FILE into memory at ADDR", cmd_load},
-    {"save", "save FILE START END", "raw bytes of memory into FILE", cmd_save},
+    {"save", "save FILE START END", "raw bytes of memory into a new FILE", cmd_save},
+    {"save!", "save! FILE START END", "as save, replacing FILE if it exists", cmd_save},
     {"loadvz", "loadvz FILE", "load a file as --load does", cmd_load_vz},
     {"screen", "screen", "the text screen, as --screen-text writes it", cmd_screen},
     {"reset", "reset", "reset the machine (cold), as the menu's RESET", cmd_reset},

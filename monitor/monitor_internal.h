@@ -13,6 +13,11 @@ uint64_t monitor_t_states();
 // look-up tables, sets or clears the machine's watch hooks and `slow`.
 void monitor_refresh();
 
+// Ends the trace: its file takes its name, unless a write failed (then the
+// name keeps what it held). The line to show ("trace to FILE ended", or an
+// error); "" when no trace ran.
+std::string monitor_trace_end();
+
 // "0010  3E 05        LD A,$05"; with a "label:" line before it when one
 // is at the address. *length: the instruction's length.
 std::string monitor_instruction_lines(uint16_t address, int *length);

@@ -1,5 +1,8 @@
 #include "monitor/monitor_io.h"
 
+#include "monitor/monitor_secret.h"
+
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +13,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -26,6 +30,10 @@ struct Source {
     std::string partial;
     bool overlong = false; // the line being read is past the limit
     std::deque<Line> lines;
+    // A client is a source of commands only once its first line was the
+    // secret; until then nothing it sends is run and nothing is sent to it.
+    bool authenticated = true;
+    uint64_t secret_deadline_ms = 0;
 };
 
 Source sources[MONITOR_SOURCES];
@@ -37,11 +45,20 @@ int listen_fd = -1;
 constexpr size_t READ_CHUNK = 65536;
 constexpr size_t QUEUE_MAX = 4096; // lines read ahead and not yet run
 constexpr int READ_MORE_CHUNKS = 256;
+constexpr uint64_t SECRET_WAIT_MS = 10000; // for a client's first line
+
+uint64_t now_ms() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return uint64_t(now.tv_sec) * 1000 + uint64_t(now.tv_nsec) / 1000000;
+}
 
 void source_close(Source &source, int index) {
     if (!source.open) return;
     if (index == MONITOR_SOURCE_CLIENT) {
-        if (!source.partial.empty() || source.overlong)
+        if (!source.authenticated)
+            fprintf(stderr, "tarn: a monitor client left without sending the secret\n");
+        else if (!source.partial.empty() || source.overlong)
             fprintf(stderr, "tarn: monitor client left in the middle of a command; ignored\n");
         else
             fprintf(stderr, "tarn: monitor client left\n");
@@ -54,9 +71,50 @@ void source_close(Source &source, int index) {
     if (index == MONITOR_SOURCE_CLIENT) source.lines.clear();
 }
 
+// What a browser sends first: "POST / HTTP/1.1", "GET /x HTTP/1.1", ...
+bool looks_like_http(const std::string &start) {
+    size_t i = 0;
+    while (i < start.size() && start[i] >= 'A' && start[i] <= 'Z') i++;
+    return i >= 3 && i < start.size() && start[i] == ' ';
+}
+
+void client_refuse(Source &client, const char *why) {
+    close(client.fd);
+    fprintf(stderr, "tarn: a monitor client was refused: %s; closed\n", why);
+    client = Source{};
+}
+
+// The client's first line, a character at a time. It is refused at the
+// first character that shows it is not the secret: one that no secret holds
+// (as every request line of HTTP has), one too many, or the end of a wrong
+// line. The characters a secret may hold are known to all, so where a
+// client is refused tells nothing of the secret. False when refused.
+bool client_take_secret_char(Source &client, char c) {
+    if (c == '\n') {
+        if (!client.partial.empty() && client.partial.back() == '\r') client.partial.pop_back();
+        if (!monitor_secret_matches(client.partial)) return false;
+        client.partial.clear();
+        client.authenticated = true;
+        fprintf(stderr, "tarn: monitor client connected\n");
+        return true;
+    }
+    const bool carriage_return_last = !client.partial.empty() && client.partial.back() == '\r';
+    client.partial.push_back(c);
+    return (monitor_secret_char(c) || c == '\r') && !carriage_return_last &&
+           client.partial.size() <= MONITOR_SECRET_LENGTH + 1;
+}
+
 void source_take_bytes(Source &source, const char *bytes, size_t count) {
     for (size_t i = 0; i < count; i++) {
         const char c = bytes[i];
+        if (!source.authenticated) {
+            if (client_take_secret_char(source, c)) continue;
+            const std::string start =
+                source.partial + std::string(bytes + i + 1, std::min<size_t>(count - i - 1, 16));
+            client_refuse(source, looks_like_http(start) ? "it sent an HTTP request"
+                                                         : "its first line was not the secret");
+            return;
+        }
         if (c == '\n') {
             if (!source.partial.empty() && source.partial.back() == '\r') source.partial.pop_back();
             source.lines.push_back(
@@ -82,7 +140,7 @@ void source_read(Source &source, int index) {
         const ssize_t got = read(source.fd, buffer, sizeof buffer);
         if (got > 0) {
             source_take_bytes(source, buffer, size_t(got));
-            if (size_t(got) < sizeof buffer || !source.overlong) return;
+            if (!source.open || size_t(got) < sizeof buffer || !source.overlong) return;
             pollfd ready = {source.fd, POLLIN, 0};
             if (poll(&ready, 1, 0) <= 0) return;
             continue;
@@ -120,7 +178,8 @@ void accept_client() {
     client = Source{};
     client.fd = fd;
     client.open = true;
-    fprintf(stderr, "tarn: monitor client connected\n");
+    client.authenticated = false;
+    client.secret_deadline_ms = now_ms() + SECRET_WAIT_MS;
 }
 
 bool source_wants_reading(const Source &source) {
@@ -168,6 +227,9 @@ void monitor_io_close() {
 }
 
 void monitor_io_poll(int timeout_ms) {
+    Source &client = sources[MONITOR_SOURCE_CLIENT];
+    if (client.open && !client.authenticated && now_ms() > client.secret_deadline_ms)
+        client_refuse(client, "it sent no secret in time");
     pollfd fds[MONITOR_SOURCES + 1];
     int owner[MONITOR_SOURCES + 1];
     int count = 0;
@@ -234,7 +296,8 @@ void monitor_io_write(int source, const std::string &text) {
         prompt_shown = false;
     }
     Source &client = sources[MONITOR_SOURCE_CLIENT];
-    if ((source == MONITOR_TO_ALL || source == MONITOR_SOURCE_CLIENT) && client.open) {
+    if ((source == MONITOR_TO_ALL || source == MONITOR_SOURCE_CLIENT) && client.open &&
+        client.authenticated) {
         size_t done = 0;
         while (done < text.size()) {
             const ssize_t sent =

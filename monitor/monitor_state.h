@@ -2,6 +2,7 @@
 // breakpoints, the way the machine is to run on, the labels, the history and
 // the trace.
 #pragma once
+#include "media/output_file.h"
 #include "monitor/symbols.h"
 #include "z80/cpu.h"
 
@@ -83,8 +84,9 @@ struct MonitorState {
     HistoryEntry history[MONITOR_HISTORY_SIZE];
     uint32_t history_count; // entries written in all, wrapping the ring
 
-    FILE *trace;
-    std::string trace_path;
+    FILE *trace; // trace_output's file while a trace runs
+    OutputFile trace_output;
+    int trace_error; // errno of the trace's first failed write
 
     SymbolTable symbols;
 

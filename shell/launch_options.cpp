@@ -49,6 +49,7 @@ constexpr LongOption long_options[] = {
     {"--break", OPERAND_TEXT},
     {"--sym", OPERAND_FILE},
     {"--monitor-port", OPERAND_PORT},
+    {"--monitor-secret-file", OPERAND_FILE},
     {"--help", OPERAND_NONE},
     {"-h", OPERAND_NONE},
     {"--version", OPERAND_NONE},
@@ -102,6 +103,8 @@ void set_option(const char *name, const char *operand) {
         o.break_at = operand;
     else if (!strcmp(name, "--sym"))
         o.symbol_path = operand;
+    else if (!strcmp(name, "--monitor-secret-file"))
+        o.monitor_secret_path = operand;
     else if (!strcmp(name, "--audio"))
         o.audio_path = operand;
     else if (!strcmp(name, "--help") || !strcmp(name, "-h"))
@@ -321,11 +324,16 @@ void launch_options_print_help(FILE *out) {
           "                     by a breakpoint, F9 or Ctrl-C (a second Ctrl-C ends TARN);\n"
           "                     the end of standard input lets the machine go on\n"
           "  --break ADDR       enter the monitor before the instruction at ADDR first runs\n"
-          "                     (hexadecimal, or a label from --sym)\n"
+          "                     (hexadecimal, or a label from --sym); with --monitor,\n"
+          "                     standard input is read from that first stop on\n"
           "  --sym FILE         labels for the monitor: a pasmo symbol table, a z80asm -L\n"
           "                     label file, or ADDR NAME lines\n"
           "  --monitor-port N   the monitor's commands over TCP on 127.0.0.1 port N\n"
-          "                     (one client at a time)\n"
+          "                     (one client at a time); a client first sends the\n"
+          "                     secret that TARN writes, readable by you only, to\n"
+          "                     $XDG_RUNTIME_DIR/tarn-monitor-N.secret (else $HOME/...)\n"
+          "  --monitor-secret-file FILE\n"
+          "                     write the monitor port's secret to FILE instead\n"
           "\n"
           "  -h, --help         show this text and exit\n"
           "  --version          show the version and exit\n"

@@ -33,6 +33,8 @@ struct LaunchOptions {
     const char *break_at = nullptr;    // --break ADDR: enter the monitor there
     const char *symbol_path = nullptr; // --sym FILE: labels for the monitor
     int32_t monitor_port = 0;          // --monitor-port N; 0 when not given
+    // --monitor-secret-file FILE: where the port's secret goes.
+    const char *monitor_secret_path = nullptr;
 };
 
 extern LaunchOptions launch_options;

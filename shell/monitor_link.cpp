@@ -47,5 +47,6 @@ int monitor_link_start() {
     options.port = o.monitor_port;
     options.break_at = o.break_at;
     options.symbol_path = o.symbol_path;
+    options.secret_path = o.monitor_secret_path;
     return monitor_start(options, MonitorHost{link_idle, link_load_file, link_frame_keys});
 }

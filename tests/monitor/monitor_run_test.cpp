@@ -5,13 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 // GCC 12 with the sanitizers warns of an uninitialised std::function deep
 // in <regex>: a false alarm in the library, not in this file.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -76,11 +81,18 @@ class MonitorRun : public ScratchDir {
         file_write("prog.vz", vz);
     }
 
-    // Runs tarn headless with the script on standard input; its exit status.
+    // Runs tarn headless with the script on standard input; its exit status,
+    // or -1 when it had not ended after a minute (a file that held it up).
     int run(const std::string &script, std::vector<std::string> args = {}) {
         write_text("script.txt", script);
         const pid_t pid = fork();
         if (pid == 0) {
+            if (file_size_limit > 0) {
+                // Writes past the limit fail, as on a full disk.
+                signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit = {rlim_t(file_size_limit), rlim_t(file_size_limit)};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            }
             const int in = open("script.txt", O_RDONLY);
             const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -99,9 +111,19 @@ class MonitorRun : public ScratchDir {
             _exit(127);
         }
         int status = 0;
-        waitpid(pid, &status, 0);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > end) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                status = -1;
+                break;
+            }
+            usleep(10000);
+        }
         output = read_text("stdout.txt");
         errors = read_text("stderr.txt");
+        if (status == -1) return -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
@@ -118,6 +140,7 @@ class MonitorRun : public ScratchDir {
     }
 
     std::string output, errors;
+    long file_size_limit = 0; // RLIMIT_FSIZE for tarn; 0: none
 };
 
 std::string registers(const char *pc, const char *sp, const char *bc, const char *hl, const char *r,
@@ -243,6 +266,10 @@ TEST_F(MonitorRun, Commands) {
          {"--break", "put"},
          {"^break at 8012 \\(put\\) \\(--break\\)\nPC=8012 "}},
         {"the end of the script lets the machine go on", "until put\n", {}, {"^PC=8012 "}},
+        {"with --break, standard input is read from the first stop on",
+         "s\nquit\n",
+         {"--break", "put"},
+         {"^break at 8012 \\(put\\) \\(--break\\)\nPC=8012 ", "\nPC=8014 "}},
         {"help lists every command", "help\n", {}, {"^r \\[NAME=VALUE", "\nquit +end TARN"}},
     };
     for (const ScriptCase &c : cases) {
@@ -279,7 +306,7 @@ TEST_F(MonitorRunWithInterrupts, PointsStopWhereTheyHit) {
          {},
          {"watch 1: write 8FEF <- 80 at 80(05|06|09|0B|0C)\n", "^PC=0038 SP=8FEE "}},
         {"the same, with a trace on",
-         "trace t.txt\nw w 8fef\ng\nquit\n",
+         "trace t2.txt\nw w 8fef\ng\nquit\n",
          {},
          {"watch 1: write 8FEF <- 80 at 80(05|06|09|0B|0C)\n", "^PC=0038 SP=8FEE "}},
         {"a read watchpoint with a trace on",
@@ -303,6 +330,135 @@ TEST_F(MonitorRun, TraceLogsEveryInstruction) {
                                     "HL=7000 IX=0000 IY=0000 SP=8FF0 T=31\n$"}),
               "")
         << trace;
+}
+
+bool is_link(const char *path) {
+    struct stat info;
+    return lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool is_fifo(const char *path) {
+    struct stat info;
+    return lstat(path, &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+// No temporary file of a write was left behind.
+bool no_temporary_files() {
+    for (const auto &entry : std::filesystem::directory_iterator("."))
+        if (entry.path().filename().string().find(".tmp-") != std::string::npos) return false;
+    return true;
+}
+
+// save and trace write a new file, or replace one when the command says so
+// ("save!", "trace!"); never through a link, never into a FIFO (which would
+// hold the machine up until a reader came), never into a folder.
+TEST_F(MonitorRun, SaveAndTraceNeverHarmAFile) {
+    write_text("old.bin", "old");
+    chmod("old.bin", 0640);
+    ASSERT_EQ(symlink("old.bin", "link.bin"), 0);
+    ASSERT_EQ(mkfifo("pipe", 0600), 0);
+    ASSERT_EQ(mkdir("sub", 0700), 0);
+    const std::vector<ScriptCase> refused = {
+        {"save refuses an existing file",
+         "save old.bin start start+3\n",
+         {},
+         {"^error: old.bin exists; \"save! old.bin start start\\+3\" replaces it\n$"}},
+        {"trace refuses an existing file",
+         "trace old.bin\n",
+         {},
+         {"^error: old.bin exists; \"trace! old.bin\" replaces it\n$"}},
+        {"save! does not write through a link",
+         "save! link.bin start start+3\n",
+         {},
+         {"^error: cannot write link.bin: it is a symbolic link\n$"}},
+        {"trace! does not write through a link",
+         "trace! link.bin\n",
+         {},
+         {"^error: cannot write link.bin: it is a symbolic link\n$"}},
+        {"save! does not wait on a FIFO",
+         "save! pipe start start+3\n",
+         {},
+         {"^error: cannot write pipe: it is not a regular file\n$"}},
+        {"trace! does not wait on a FIFO",
+         "trace! pipe\n",
+         {},
+         {"^error: cannot write pipe: it is not a regular file\n$"}},
+        {"save! does not replace a folder",
+         "save! sub start start+3\n",
+         {},
+         {"^error: cannot write sub: it is a folder\n$"}},
+    };
+    for (const ScriptCase &c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(run(c.script + "quit\n", c.args), 0) << errors;
+        EXPECT_EQ(first_missing(output, c.expected), "") << output;
+        EXPECT_EQ(read_text("old.bin"), "old");
+        EXPECT_TRUE(is_link("link.bin"));
+        EXPECT_TRUE(is_fifo("pipe"));
+    }
+
+    // Replaced when asked, keeping the file's mode; a new file needs no "!".
+    EXPECT_EQ(run("save! old.bin start start+3\nsave new.bin start start+1\ntrace! sub/t.txt\n"
+                  "s\ntrace! sub/t.txt\ns\nquit\n"),
+              0)
+        << errors;
+    EXPECT_EQ(first_missing(output, {"^4 bytes saved\n2 bytes saved\ntracing to sub/t.txt\n",
+                                     "\ntrace to sub/t.txt ended\ntracing to sub/t.txt\nPC=8004 "}),
+              "")
+        << output;
+    EXPECT_EQ(file_read("old.bin"), (Bytes{0xF3, 0x31, 0xF0, 0x8F}));
+    EXPECT_EQ(file_read("new.bin"), (Bytes{0xF3, 0x31}));
+    struct stat info;
+    ASSERT_EQ(stat("old.bin", &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    // The second trace replaced the first when the run ended: its one line
+    // is the instruction after the step.
+    EXPECT_EQ(first_missing(read_text("sub/t.txt"), {"^8001  31 F0 8F +LD SP,\\$8FF0 .*\n$"}), "")
+        << read_text("sub/t.txt");
+    EXPECT_TRUE(no_temporary_files());
+}
+
+// load reads regular files only: a folder, a FIFO or an empty file gives an
+// error instead of "0 bytes", and a FIFO never holds the machine up.
+TEST_F(MonitorRun, LoadRefusesWhatIsNotAFile) {
+    ASSERT_EQ(mkfifo("pipe", 0600), 0);
+    ASSERT_EQ(mkdir("sub", 0700), 0);
+    write_text("empty.bin", "");
+    const std::vector<ScriptCase> cases = {
+        {"a folder", "load sub 7800\n", {}, {"^error: cannot read sub: it is a folder\n$"}},
+        {"a FIFO",
+         "load pipe 7800\n",
+         {},
+         {"^error: cannot read pipe: it is not a regular file\n$"}},
+        {"an empty file",
+         "load empty.bin 7800\n",
+         {},
+         {"^error: empty.bin is empty; nothing loaded\n$"}},
+    };
+    for (const ScriptCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(run(c.script + "quit\n", c.args), 0) << errors;
+        EXPECT_EQ(first_missing(output, c.expected), "") << output;
+    }
+}
+
+// A write that fails part way (a full disk; here a file size limit) is
+// reported, and leaves the file as it was and no temporary file.
+TEST_F(MonitorRun, FailedWritesAreReported) {
+    file_size_limit = 16384;
+    write_text("big.bin", "old");
+    EXPECT_EQ(run("save! big.bin 0 ffff\ntrace t.txt\nframe\nframe\ntrace off\nquit\n"), 0)
+        << errors;
+    EXPECT_EQ(
+        first_missing(output, {"^error: cannot write big.bin: File too large; big.bin was not "
+                               "changed\n",
+                               "\nerror: cannot write the trace to t.txt: File too large; t.txt "
+                               "was not changed\n"}),
+        "")
+        << output.substr(0, 4000);
+    EXPECT_EQ(read_text("big.bin"), "old");
+    EXPECT_FALSE(file_exists("t.txt"));
+    EXPECT_TRUE(no_temporary_files());
 }
 
 // Bad input: a message of one line each, and the machine and TARN go on.

@@ -12,6 +12,7 @@
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -87,12 +88,16 @@ TEST(MonitorWindow, PortAndF9WhileTheWindowRuns) {
     E2eSession s;
     E2eOptions o;
     o.files = {{"vzrom.v20", e2e_read_file(TARN_E2E_TEST_ROM)}};
-    o.args = {"--monitor-port", std::to_string(port)};
+    o.args = {"--monitor-port", std::to_string(port), "--monitor-secret-file", "secret.txt"};
     ASSERT_TRUE(s.start(o)) << s.log();
     ASSERT_TRUE(s.wait_for_text(0, "TARN TEST ROM")) << s.log();
+    const std::vector<uint8_t> secret_bytes = s.read("secret.txt");
+    const std::string secret(secret_bytes.begin(), secret_bytes.end()); // with its newline
+    ASSERT_EQ(secret.size(), 65u) << s.log();
 
     Client a, b;
     ASSERT_TRUE(a.connect_to(port)) << s.log();
+    a.send_text(secret);
     ASSERT_TRUE(b.connect_to(port)) << s.log();
     EXPECT_TRUE(b.wait_for("has a client already")) << b.received;
     b.disconnect();
@@ -115,7 +120,7 @@ TEST(MonitorWindow, PortAndF9WhileTheWindowRuns) {
     a.disconnect();
     Client c;
     ASSERT_TRUE(c.connect_to(port));
-    c.send_text("r\n");
+    c.send_text(secret + "r\n");
     EXPECT_TRUE(c.wait_for("PC=")) << c.received;
 
     // Still stopped, the window closes as ever.

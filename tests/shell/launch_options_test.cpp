@@ -169,8 +169,9 @@ TEST(LaunchOptions, UnknownLongOptionsAreErrorsWithTheNearestSuggested) {
 // The -f/-d/-c scan must know which long options take a value, from the
 // same table: "--until-text -d" mounts no disk named "--frames".
 TEST(LaunchOptions, WhichOptionsTakeAValue) {
-    for (const char *yes : {"--load", "--type", "--type-file", "--frames", "--until-text",
-                            "--screenshot", "--screen-text", "--printer", "--scale"})
+    for (const char *yes :
+         {"--load", "--type", "--type-file", "--frames", "--until-text", "--screenshot",
+          "--screen-text", "--printer", "--scale", "--monitor-secret-file"})
         EXPECT_TRUE(launch_option_takes_value(yes)) << yes;
     for (const char *no : {"--run", "--headless", "--realtime", "--no-tape-warp", "--help",
                            "--version", "--frames=5", "--load=x", "-f", "-d", "--unknown", "x"})
