@@ -6,8 +6,8 @@
 #include "media/output_file.h"
 #include "media/snapshot.h"
 #include "monitor/symbols.h"
-#include "vztool/disk_commands.h"
 #include "z80/disasm.h"
+#include "vztool/disk_commands.h"
 
 #include <cctype>
 #include <cstdio>
