@@ -24,7 +24,8 @@ if(TARGET tarn_dos)
   install(FILES ${TARN_DOS_IMAGE} DESTINATION ${TARN_INSTALL_DATA_DIR})
 endif()
 
-install(FILES ${tarn_packaging}/tarn.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${tarn_packaging}/tarn.desktop ${tarn_packaging}/tarn-open.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${tarn_packaging}/tarn-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
         RENAME tarn.xml)
 install(FILES ${tarn_packaging}/tarn.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

@@ -62,14 +62,22 @@ fresh_folder() {
 }
 
 # The first screen line a headless run shows once TEXT appears.
-# usage: boots_to TARN FOLDER HOME TEXT [VAR=VALUE...]
+# usage: boots_to TARN FOLDER HOME TEXT [VAR=VALUE...] [-- TARN_ARGUMENTS...]
 boots_to() {
     local tarn=$1 folder=$2 home=$3 text=$4
     shift 4
+    local variables=() arguments=()
+    while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+        variables+=("$1")
+        shift
+    done
+    [ $# -gt 0 ] && shift
+    arguments=("$@")
     local out="$scratch/screen-$RANDOM.txt"
     local status=0
-    in_folder "$folder" "$home" "$@" "$tarn" --headless --until-text "$text" --frames 3000 \
-        --screen-text "$out" 2>"$scratch/stderr.txt" || status=$?
+    in_folder "$folder" "$home" "${variables[@]}" "$tarn" "${arguments[@]}" --headless \
+        --until-text "$text" --frames 3000 --screen-text "$out" 2>"$scratch/stderr.txt" ||
+        status=$?
     if [ "$status" != 0 ]; then
         echo "status $status: $(cat "$scratch/stderr.txt")"
         return
@@ -133,6 +141,17 @@ check_installed_runs() { # the tarn to run, its share/tarn folder
     where=$(in_folder "$folder" "$scratch/home3" "$tarn" --where)
     expect_contains "--where: working folder" "settings: $folder/tarn.cfg" "$where"
 
+    # A double click on a BASIC program: the opener entry's command, with the
+    # file in place of %f (headless here), runs it.
+    folder=$(fresh_folder)
+    printf '10 PRINT "DOUBLE";6*7\n' >"$scratch/clicked.bas"
+    local command
+    command=$(sed -n 's/^Exec=tarn //p' "$share/../applications/tarn-open.desktop")
+    command=${command/\%f/$scratch/clicked.bas}
+    # shellcheck disable=SC2086 # the entry's words, split as a launcher splits them
+    expect_eq "a double-clicked BASIC program runs" "TARN FREE ROM" \
+        "$(boots_to "$tarn" "$folder" "$home" "DOUBLE 42" -- $command)"
+
     local version
     version=$("$tarn" --version)
     expect_contains "--version" "tarn " "$version"
@@ -156,11 +175,13 @@ man_options() {
 check_desktop_files() {
     local share="$scratch/root/usr/share"
 
-    local desktop="$share/applications/tarn.desktop"
+    local desktop="$share/applications/tarn.desktop" opener="$share/applications/tarn-open.desktop"
     local validation
-    validation=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $validation"
+    validation=$(desktop-file-validate "$desktop" "$opener" 2>&1) ||
+        fail "desktop-file-validate: $validation"
     expect_eq "desktop-file-validate is silent" "" "$validation"
-    expect_eq "the entry opens files with --load" "Exec=tarn --load %f" "$(grep '^Exec=' "$desktop")"
+    expect_eq "the menu entry starts tarn" "Exec=tarn" "$(grep '^Exec=' "$desktop")"
+    expect_eq "files open with --load" "Exec=tarn --load %f --run" "$(grep '^Exec=' "$opener")"
 
     local mime_xml="$share/mime/packages/tarn.xml"
     xmllint --noout "$mime_xml" || fail "xmllint on $mime_xml"
@@ -179,12 +200,12 @@ check_desktop_files() {
     # desktop's own cache ties it to the entry.
     update-desktop-database "$share/applications" || fail "update-desktop-database"
     local types type
-    types=$(sed -n 's/^MimeType=//p' "$desktop" | tr ';' ' ')
+    types=$(sed -n 's/^MimeType=//p' "$opener" | tr ';' ' ')
     [ -n "$types" ] || fail "no MimeType in the entry"
     for type in $types; do
         [ -f "$share/mime/$type.xml" ] || fail "$type is not a known type"
-        grep -q "^$type=.*tarn.desktop" "$share/applications/mimeinfo.cache" ||
-            fail "$type does not open with tarn.desktop"
+        grep -q "^$type=.*tarn-open.desktop" "$share/applications/mimeinfo.cache" ||
+            fail "$type does not open with tarn-open.desktop"
     done
 
     local icon size
