@@ -15,8 +15,20 @@ build=$(cd "$2" && pwd)
 test_rom=$3
 
 scratch=$(mktemp -d /tmp/tarn-install-XXXXXX)
-trap 'rm -rf "$scratch"' EXIT
 failures=0
+
+# CMake's install always writes its list of installed files into the build
+# folder: the build folder is left with the list it had before.
+manifest="$build/install_manifest.txt"
+if [ -f "$manifest" ]; then cp -p "$manifest" "$scratch/manifest.before"; fi
+restore_manifest() {
+    if [ -f "$scratch/manifest.before" ]; then
+        cp -p "$scratch/manifest.before" "$manifest"
+    else
+        rm -f "$manifest"
+    fi
+}
+trap 'restore_manifest; rm -rf "$scratch"' EXIT
 
 fail() {
     echo "FAIL: $*" >&2
