@@ -305,6 +305,12 @@ case "$what" in
 tree)
     install_tree
     check_installed_runs "$scratch/root/usr/bin/tarn" "$scratch/root/usr/share/tarn"
+    # Another prefix, without DESTDIR: the program finds its ROMs there.
+    cmake --install "$build" --prefix "$scratch/prefix" >"$scratch/install.log" 2>&1 ||
+        fail "install into a prefix: $(cat "$scratch/install.log")"
+    expect_contains "--where under another prefix" \
+        "system ROM: $scratch/prefix/share/tarn/tarnrom.bin (the free ROM)" \
+        "$(in_folder "$(fresh_folder)" "$scratch/home4" "$scratch/prefix/bin/tarn" --where)"
     ;;
 desktop)
     install_tree
