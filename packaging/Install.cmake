@@ -50,10 +50,8 @@ else()
   message(WARNING "rsvg-convert not found: only the SVG icon is installed (run scripts/setup.sh)")
 endif()
 
-# Manual pages, with the version and the installed folders filled in, and
-# compressed as Debian keeps them.
-set(TARN_DATA_DIR ${CMAKE_INSTALL_FULL_DATADIR}/tarn)
-set(TARN_DOC_DIR ${CMAKE_INSTALL_FULL_DATADIR}/doc/tarn)
+# Manual pages, with the version filled in, and compressed as Debian keeps
+# them.
 set(TARN_VERSION ${PROJECT_VERSION})
 find_program(TARN_GZIP gzip REQUIRED)
 set(tarn_man_pages)
