@@ -67,36 +67,40 @@ uint8_t system_rom_missing;
 RomInUse system_rom_in_use;
 RomInUse dos_rom_in_use;
 
+namespace {
+
+// Reads the system ROM the settings name into system_image and opens the DOS
+// ROM that goes with it, noting which files they are. The DOS file, when
+// there is one to load, is left open for the caller.
+FILE *roms_open(uint8_t *system_image, RomInUse &system_rom, RomInUse &dos_rom) {
+    dos_rom = RomInUse{};
+    FILE *file = rom_open(PLACES_SYSTEM_ROM, config.rom_file, false, system_rom);
+    if (!file) return nullptr;
+    rom_read(file, system_image, SYSTEM_ROM_SIZE);
+    std::fclose(file);
+    system_rom.free = rom_is_free(system_image, SYSTEM_ROM_SIZE);
+    if (config.dos_rom_enabled != 1) return nullptr;
+    FILE *dos = rom_open(PLACES_DOS_ROM, config.dos_rom_file, system_rom.free, dos_rom);
+    if (dos) dos_rom.free = dos_is_installed_free(dos_rom.path);
+    return dos;
+}
+
+} // namespace
+
 void system_roms_load() {
-    dos_rom_in_use = RomInUse{};
-    FILE *file = rom_open(PLACES_SYSTEM_ROM, config.rom_file, false, system_rom_in_use);
-    system_rom_missing = file == nullptr;
-    if (!file) return;
-    rom_read(file, &main_memory.bytes[0], SYSTEM_ROM_SIZE);
-    std::fclose(file);
-    system_rom_in_use.free = rom_is_free(&main_memory.bytes[0], SYSTEM_ROM_SIZE);
+    FILE *dos = roms_open(&main_memory.bytes[0], system_rom_in_use, dos_rom_in_use);
+    system_rom_missing = !system_rom_in_use.found;
+    if (system_rom_missing) return;
     std::memset(&main_memory.bytes[DOS_ROM_ADDRESS], 0x7F, CARTRIDGE_BLANK_SIZE);
-    if (config.dos_rom_enabled != 1) return;
-    file = rom_open(PLACES_DOS_ROM, config.dos_rom_file, system_rom_in_use.free, dos_rom_in_use);
-    if (!file) return;
-    rom_read(file, &main_memory.bytes[DOS_ROM_ADDRESS], DOS_ROM_SIZE);
-    std::fclose(file);
-    dos_rom_in_use.free = dos_is_installed_free(dos_rom_in_use.path);
+    if (!dos) return;
+    rom_read(dos, &main_memory.bytes[DOS_ROM_ADDRESS], DOS_ROM_SIZE);
+    std::fclose(dos);
 }
 
 void system_roms_find(RomInUse &system_rom, RomInUse &dos_rom) {
-    dos_rom = RomInUse{};
-    FILE *file = rom_open(PLACES_SYSTEM_ROM, config.rom_file, false, system_rom);
-    if (!file) return;
     static uint8_t image[SYSTEM_ROM_SIZE];
-    rom_read(file, image, SYSTEM_ROM_SIZE);
-    std::fclose(file);
-    system_rom.free = rom_is_free(image, SYSTEM_ROM_SIZE);
-    if (config.dos_rom_enabled != 1) return;
-    file = rom_open(PLACES_DOS_ROM, config.dos_rom_file, system_rom.free, dos_rom);
-    if (!file) return;
-    std::fclose(file);
-    dos_rom.free = dos_is_installed_free(dos_rom.path);
+    FILE *dos = roms_open(image, system_rom, dos_rom);
+    if (dos) std::fclose(dos);
 }
 
 void image_load(uint16_t address, const char *path) {
