@@ -24,12 +24,15 @@ void print_name(FILE *out, const char (&field)[CONFIG_FILE_NAME_SIZE]) {
     fprintf(out, "\"%.*s\"", int(strnlen(field, sizeof field)), field);
 }
 
+// other_words: what a ROM that is not the free one is called; nullptr
+// when that cannot be told (a DOS file may be a copy of the free one).
 void print_rom(FILE *out, const char *label, const RomInUse &rom, const char *free_words,
-               const char (&field)[CONFIG_FILE_NAME_SIZE]) {
+               const char *other_words, const char (&field)[CONFIG_FILE_NAME_SIZE]) {
     fprintf(out, "%s: ", label);
     if (rom.found) {
         print_path(out, rom.path);
-        fprintf(out, " (%s)\n", rom.free ? free_words : "your own");
+        if (rom.free || other_words) fprintf(out, " (%s)", rom.free ? free_words : other_words);
+        fputc('\n', out);
         return;
     }
     fputs("none (", out);
@@ -63,14 +66,14 @@ void where_print(FILE *out) {
     } else {
         fputs("none (no home folder; the defaults are used and nothing is saved)\n", out);
     }
-    print_rom(out, "system ROM", system_rom, "the free ROM", config.rom_file);
+    print_rom(out, "system ROM", system_rom, "the free ROM", "your own", config.rom_file);
     if (config.dos_rom_enabled != 1)
         fputs("DOS ROM: off in the settings\n", out);
     else if (!dos_rom.found && system_rom.found && !system_rom.free &&
              places.mode == PLACES_INSTALLED && places.installed_data[0])
         fputs("DOS ROM: none (the free DOS works only with the free ROM)\n", out);
     else
-        print_rom(out, "DOS ROM", dos_rom, "the free DOS", config.dos_rom_file);
+        print_rom(out, "DOS ROM", dos_rom, "the free DOS", nullptr, config.dos_rom_file);
     if (places.mode == PLACES_INSTALLED) {
         fprintf(out, "your ROMs: %s\n",
                 places.user_data[0] ? places.user_data : "none (no home folder)");

@@ -61,7 +61,7 @@ TEST_F(ScreensTest, DisplayConfigNamesTheRomsInUse) {
     const Case cases[] = {
         {{"", 1, 1}, {"", 1, 1}, 1, "FREE", "FREE"},
         {{"", 1, 0}, {"", 0, 0}, 1, "YOUR OWN", "NONE"},
-        {{"", 1, 0}, {"", 1, 0}, 1, "YOUR OWN", "YOUR OWN"},
+        {{"", 1, 0}, {"", 1, 0}, 1, "YOUR OWN", "LOADED"},
         {{"", 1, 1}, {"", 0, 0}, 0, "FREE", "OFF"},
     };
     for (const Case &c : cases) {
