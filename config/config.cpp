@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "config/places.h"
 #include "shell/sound_ring.h"
 
 // The file is the record's raw image, fields little-endian.
@@ -140,7 +141,7 @@ void record_read(FILE *file) {
         std::fprintf(stderr,
                      "%s: only %zu of %zu bytes; the missing settings take their defaults "
                      "(SAVE CONFIG in the menu writes the whole record)\n",
-                     CONFIG_FILE, got, sizeof bytes);
+                     places.config_path, got, sizeof bytes);
     }
     // A hand-edited name may fill its field; every reader relies on the NUL.
     config.rom_file[CONFIG_FILE_NAME_SIZE - 1] = '\0';
@@ -152,35 +153,54 @@ bool record_write(FILE *file) {
 }
 
 bool record_create() {
-    FILE *file = std::fopen(CONFIG_FILE, "wb");
+    // Installed, the user's configuration folder may not be there yet.
+    if (places.mode == PLACES_INSTALLED && places_make_parents(places.config_path) != 0)
+        return false;
+    FILE *file = std::fopen(places.config_path, "wb");
     if (!file) return false;
     record_write(file);
     std::fclose(file);
     return true;
 }
 
+FILE *record_open() {
+    // Installed without a home folder there is no place for the file.
+    if (!places.config_path[0]) return nullptr;
+    return std::fopen(places.config_path, "r+b");
+}
+
 } // namespace
 
 void config_load() {
-    FILE *file = std::fopen(CONFIG_FILE, "r+b");
+    FILE *file = record_open();
     if (file) {
         record_read(file);
         std::fclose(file);
         return;
     }
     defaults_set(config);
-    record_create();
-    file = std::fopen(CONFIG_FILE, "r+b");
+    if (places.config_path[0]) record_create();
+    file = record_open();
     if (!file) return;
     record_read(file);
     std::fclose(file);
 }
 
-void config_save() {
-    FILE *file = std::fopen(CONFIG_FILE, "r+b");
+void config_peek() {
+    FILE *file = places.config_path[0] ? std::fopen(places.config_path, "rb") : nullptr;
     if (!file) {
-        if (!record_create()) return;
-        file = std::fopen(CONFIG_FILE, "r+b");
+        defaults_set(config);
+        return;
+    }
+    record_read(file);
+    std::fclose(file);
+}
+
+void config_save() {
+    FILE *file = record_open();
+    if (!file) {
+        if (!places.config_path[0] || !record_create()) return;
+        file = record_open();
         if (!file) return;
     }
     // Over a longer file only the record's own bytes change.

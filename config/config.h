@@ -1,4 +1,5 @@
-// The one settings record, persisted raw as "tarn.cfg".
+// The one settings record, persisted raw as "tarn.cfg" (in the working folder,
+// or in the user's configuration folder when installed: see config/places.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -37,5 +38,8 @@ static_assert(offsetof(MachineConfig, joystick_mode) == 1067);
 extern MachineConfig config;
 
 void config_load();
+// As config_load, but a missing file is not created: the defaults stay in
+// memory and nothing is written.
+void config_peek();
 void config_save();
 void config_apply_keyword(const char *keyword);

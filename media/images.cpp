@@ -22,37 +22,85 @@ FILE *image_open(const char *path) {
     return media_file_open(path, "rb");
 }
 
-// The settings name fields need not be terminated; never read past them.
-FILE *image_open_field(const char (&field)[CONFIG_FILE_NAME_SIZE]) {
-    char name[CONFIG_FILE_NAME_SIZE + 1];
-    size_t length = strnlen(field, CONFIG_FILE_NAME_SIZE);
-    std::memcpy(name, field, length);
-    name[length] = '\0';
-    return image_open(name);
-}
-
 // Exactly size bytes; those past the end of the file read as 0xFF.
 void rom_read(FILE *file, uint8_t *destination, int size) {
     size_t got = std::fread(destination, 1, size, file);
     std::memset(destination + got, 0xFF, size - got);
 }
 
+// Opens the ROM that a settings name field stands for, noting its path.
+// The name fields need not be terminated; never read past them.
+FILE *rom_open(PlacesRom rom, const char (&field)[CONFIG_FILE_NAME_SIZE], bool free_system_rom,
+               RomInUse &in_use) {
+    in_use = RomInUse{};
+    char name[CONFIG_FILE_NAME_SIZE + 1];
+    size_t length = strnlen(field, CONFIG_FILE_NAME_SIZE);
+    std::memcpy(name, field, length);
+    name[length] = '\0';
+    if (!places_rom_path(rom, name, free_system_rom, in_use.path)) return nullptr;
+    FILE *file = image_open(in_use.path);
+    in_use.found = file != nullptr;
+    return file;
+}
+
+// The free DOS has no mark of its own: it is known by where it was installed.
+bool dos_is_installed_free(const char *path) {
+    if (!places.installed_data[0]) return false;
+    const size_t folder = std::strlen(places.installed_data);
+    return std::strncmp(path, places.installed_data, folder) == 0 && path[folder] == '/' &&
+           std::strcmp(path + folder + 1, PLACES_FREE_DOS) == 0;
+}
+
+// The words the free ROM shows at its start.
+constexpr char FREE_ROM_MARK[] = "TARN FREE ROM";
+
 } // namespace
 
+bool rom_is_free(const uint8_t *image, size_t size) {
+    const size_t mark = sizeof FREE_ROM_MARK - 1;
+    for (size_t i = 0; i + mark <= size; i++)
+        if (image[i] == 'T' && std::memcmp(image + i, FREE_ROM_MARK, mark) == 0) return true;
+    return false;
+}
+
 uint8_t system_rom_missing;
+RomInUse system_rom_in_use;
+RomInUse dos_rom_in_use;
+
+namespace {
+
+// Reads the system ROM the settings name into system_image and opens the DOS
+// ROM that goes with it, noting which files they are. The DOS file, when
+// there is one to load, is left open for the caller.
+FILE *roms_open(uint8_t *system_image, RomInUse &system_rom, RomInUse &dos_rom) {
+    dos_rom = RomInUse{};
+    FILE *file = rom_open(PLACES_SYSTEM_ROM, config.rom_file, false, system_rom);
+    if (!file) return nullptr;
+    rom_read(file, system_image, SYSTEM_ROM_SIZE);
+    std::fclose(file);
+    system_rom.free = rom_is_free(system_image, SYSTEM_ROM_SIZE);
+    if (config.dos_rom_enabled != 1) return nullptr;
+    FILE *dos = rom_open(PLACES_DOS_ROM, config.dos_rom_file, system_rom.free, dos_rom);
+    if (dos) dos_rom.free = dos_is_installed_free(dos_rom.path);
+    return dos;
+}
+
+} // namespace
 
 void system_roms_load() {
-    FILE *file = image_open_field(config.rom_file);
-    system_rom_missing = file == nullptr;
-    if (!file) return;
-    rom_read(file, &main_memory.bytes[0], SYSTEM_ROM_SIZE);
-    std::fclose(file);
+    FILE *dos = roms_open(&main_memory.bytes[0], system_rom_in_use, dos_rom_in_use);
+    system_rom_missing = !system_rom_in_use.found;
+    if (system_rom_missing) return;
     std::memset(&main_memory.bytes[DOS_ROM_ADDRESS], 0x7F, CARTRIDGE_BLANK_SIZE);
-    if (config.dos_rom_enabled != 1) return;
-    file = image_open_field(config.dos_rom_file);
-    if (!file) return;
-    rom_read(file, &main_memory.bytes[DOS_ROM_ADDRESS], DOS_ROM_SIZE);
-    std::fclose(file);
+    if (!dos) return;
+    rom_read(dos, &main_memory.bytes[DOS_ROM_ADDRESS], DOS_ROM_SIZE);
+    std::fclose(dos);
+}
+
+void system_roms_find(RomInUse &system_rom, RomInUse &dos_rom) {
+    static uint8_t image[SYSTEM_ROM_SIZE];
+    FILE *dos = roms_open(image, system_rom, dos_rom);
+    if (dos) std::fclose(dos);
 }
 
 void image_load(uint16_t address, const char *path) {

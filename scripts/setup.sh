@@ -11,6 +11,8 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xdotool imagemagick x11-utils libx11-dev xclip openbox
   python3
+  desktop-file-utils libxml2-utils shared-mime-info man-db groff-base librsvg2-bin
+  bash-completion dpkg-dev file
 )
 
 missing=()

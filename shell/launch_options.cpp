@@ -53,6 +53,7 @@ constexpr LongOption long_options[] = {
     {"--help", OPERAND_NONE},
     {"-h", OPERAND_NONE},
     {"--version", OPERAND_NONE},
+    {"--where", OPERAND_NONE},
 };
 
 // A whole decimal number from low to high; -1 when the text is not one.
@@ -111,6 +112,8 @@ void set_option(const char *name, const char *operand) {
         o.help = 1;
     else if (!strcmp(name, "--version"))
         o.version = 1;
+    else if (!strcmp(name, "--where"))
+        o.where = 1;
 }
 
 const LongOption *find_option(const char *argument, const char **operand) {
@@ -272,8 +275,11 @@ void launch_options_print_version(FILE *out) {
 void launch_options_print_help(FILE *out) {
     fputs("Usage: tarn [-f SNAPSHOT.VZ] [-d DISK.DSK] [-c CASSETTE.WAV] [OPTION...]\n"
           "\n"
-          "A VZ200/VZ300 emulator. It needs a system ROM named \"vzrom.v20\" in the\n"
-          "working directory; the settings are kept in \"tarn.cfg\" there.\n"
+          "A VZ200/VZ300 emulator. Started in a folder that holds a system ROM named\n"
+          "\"vzrom.v20\", it keeps its settings in \"tarn.cfg\" there. Started anywhere\n"
+          "else, it runs as an installed program: the settings are kept in\n"
+          "$XDG_CONFIG_HOME/tarn/tarn.cfg (~/.config/tarn/tarn.cfg), the ROMs come from\n"
+          "$XDG_DATA_HOME/tarn/ (~/.local/share/tarn/), else the installed free ROMs.\n"
           "\n"
           "  -f FILE            load a .VZ snapshot before the first frame\n"
           "                     (exit status 1 if it cannot be opened)\n"
@@ -337,6 +343,8 @@ void launch_options_print_help(FILE *out) {
           "\n"
           "  -h, --help         show this text and exit\n"
           "  --version          show the version and exit\n"
+          "  --where            show the settings file, system ROM and DOS ROM a run\n"
+          "                     started here would use, and exit\n"
           "\n"
           "Exit status: 0 when quit, after --frames, or when --until-text found its\n"
           "text; 1 when a -f snapshot cannot be opened or is refused (bytes over the\n"

@@ -24,6 +24,7 @@ struct LaunchOptions {
     int32_t scale = 0;   // --scale N: window of N x 320 by N x 240; 0 when not given
     uint8_t help = 0;    // -h / --help
     uint8_t version = 0; // --version
+    uint8_t where = 0;   // --where: the settings file and ROMs this run would use
     // --joystick off|pad|keys: the settings' joystick byte (0, 1, 2) for the
     // run; -1 when not given.
     int8_t joystick = -1;

@@ -1,5 +1,6 @@
 // TARN: a VZ200/VZ300 emulator.
 #include "config/config.h"
+#include "config/places.h"
 #include "joystick/joystick_host.h"
 #include "machine/reset.h"
 #include "media/images.h"
@@ -12,6 +13,7 @@
 #include "shell/launch_options.h"
 #include "shell/monitor_link.h"
 #include "shell/quit.h"
+#include "shell/where.h"
 
 #include <cstdio>
 #include <cstring>
@@ -28,6 +30,13 @@ int main(int argc, char **argv) {
         launch_options_print_version(stdout);
         return 0;
     }
+    // The working folder's "vzrom.v20" keeps the settings and ROMs there;
+    // without one TARN runs as an installed program.
+    places_choose();
+    if (launch_options.where) {
+        where_print(stdout);
+        return 0;
+    }
     if (!launch_options.headless) {
         host_audio_open();
         host_video_open();
@@ -36,9 +45,18 @@ int main(int argc, char **argv) {
     joystick_start(); // after the settings, so that --joystick wins over them
     machine_reset();
     if (system_rom_missing) {
-        fprintf(stderr, "tarn: cannot open the system ROM \"%.*s\" (named in %s)%s\n",
-                int(strnlen(config.rom_file, sizeof config.rom_file)), config.rom_file, CONFIG_FILE,
-                launch_options.headless ? "" : "; the machine has nothing to run");
+        const int name_length = int(strnlen(config.rom_file, sizeof config.rom_file));
+        if (places.mode == PLACES_WORKING_FOLDER)
+            fprintf(stderr, "tarn: cannot open the system ROM \"%.*s\" (named in %s)%s\n",
+                    name_length, config.rom_file, places.config_path,
+                    launch_options.headless ? "" : "; the machine has nothing to run");
+        else
+            fprintf(stderr,
+                    "tarn: no system ROM: \"%.*s\" is not in %s and no free ROM is installed "
+                    "(tarn --where shows where TARN looks)%s\n",
+                    name_length, config.rom_file,
+                    places.user_data[0] ? places.user_data : "a user data folder",
+                    launch_options.headless ? "" : "; the machine has nothing to run");
         // Without a ROM a headless run would only run a dead machine.
         if (launch_options.headless) return HEADLESS_STATUS_FAILED;
     }

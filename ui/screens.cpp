@@ -1,6 +1,7 @@
 #include "ui/screens.h"
 #include "config/config.h"
 #include "joystick/joystick_ports.h"
+#include "media/images.h"
 #include "shell/framebuffer.h"
 #include "shell/host.h"
 #include "ui/menu_text.h"
@@ -31,6 +32,14 @@ const char *config_memory_word(int32_t memory_top) {
     case 0xFFFF: return "34K";
     default: return "";
     }
+}
+
+// Whose ROM the last reset loaded: the project's free one or the user's own.
+// The free DOS is known only where it was installed; another DOS file may be
+// a copy of it, so it is only said to be loaded.
+const char *rom_word(const RomInUse &rom, const char *other) {
+    if (!rom.found) return "NONE";
+    return rom.free ? "FREE" : other;
 }
 
 const char *config_word(int32_t value, const char *const *words, int count) {
@@ -75,6 +84,10 @@ void screen_display_config() {
     screen_line(25, 9, config_word(config.extended_gfx, graphics, 3));
     screen_line(5, 10, "JOYSTICKS    : ");
     screen_line(25, 10, config_word(joystick_mode(), joystick_modes, 3));
+    screen_line(5, 12, "SYSTEM ROM   : ");
+    screen_line(25, 12, rom_word(system_rom_in_use, "YOUR OWN"));
+    screen_line(5, 13, "DOS ROM      : ");
+    screen_line(25, 13, config.dos_rom_enabled == 1 ? rom_word(dos_rom_in_use, "LOADED") : "OFF");
     screen_show();
 }
 

@@ -34,6 +34,7 @@ const char USAGE[] =
     "       tarn-vz put [--data] IMAGE.DSK FILE [NAME]\n"
     "       tarn-vz format [--force] IMAGE.DSK\n"
     "       tarn-vz --help\n"
+    "       tarn-vz --version\n"
     "\n"
     "list      print a BASIC snapshot as a listing that tokenizes back to the same bytes\n"
     "          (bytes that cannot be typed are written {XX}); status 2 when the program's\n"
@@ -363,6 +364,10 @@ int main(int argc, char **argv) {
     std::string command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(USAGE, stdout);
+        return STATUS_OK;
+    }
+    if (command == "--version") {
+        std::printf("tarn-vz %s\n", TARN_VERSION);
         return STATUS_OK;
     }
     std::vector<const char *> operands;

@@ -135,6 +135,11 @@ bool E2eSession::start(const E2eOptions &options) {
         {"DISPLAY", display_},
         {"SDL_AUDIODRIVER", "dummy"},
         {"ASAN_OPTIONS", "detect_leaks=0"},
+        // Without a ROM in the folder tarn runs as installed: its settings
+        // go into the scratch folder's home, never the user's.
+        {"HOME", directory_ + "/.home"},
+        {"XDG_CONFIG_HOME", directory_ + "/.home/.config"},
+        {"XDG_DATA_HOME", directory_ + "/.home/.local/share"},
     };
     for (const auto &e : options.env) env.push_back(e);
     std::vector<std::string> argv = {TARN_BINARY};

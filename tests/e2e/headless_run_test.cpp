@@ -72,6 +72,11 @@ class HeadlessRun : public ::testing::Test {
         dup2(err, 2);
         if (chdir(dir.c_str()) != 0) _exit(126);
         unsetenv("DISPLAY");
+        // Without a ROM in the folder tarn runs as installed: its settings
+        // go into the scratch folder's home, never the user's.
+        setenv("HOME", (dir + "/.home").c_str(), 1);
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("XDG_DATA_HOME");
         setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
         setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
         setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
@@ -354,9 +359,24 @@ TEST_F(HeadlessRun, BadOptionsEndTheRunBeforeItStarts) {
 }
 
 TEST_F(HeadlessRun, MissingSystemRomIsNamedAndFailsTheRun) {
+    // A folder with its own ROM, whose settings name another one.
+    use_test_rom();
+    std::vector<uint8_t> settings(1068, 0);
+    std::memcpy(&settings[43], "other.rom", 10);
+    write("tarn.cfg", settings);
     EXPECT_EQ(run({"--frames", "1000000000"}), 1) << log();
-    EXPECT_EQ(read("stderr.txt"), "tarn: cannot open the system ROM \"vzrom.v20\" (named in "
+    EXPECT_EQ(read("stderr.txt"), "tarn: cannot open the system ROM \"other.rom\" (named in "
                                   "tarn.cfg)\n");
+    // A folder without one: the build's tarn has no free ROM installed
+    // beside it, and the user's data folder holds none.
+    std::filesystem::remove(dir + "/vzrom.v20");
+    std::filesystem::remove(dir + "/tarn.cfg");
+    EXPECT_EQ(run({"--frames", "1000000000"}), 1) << log();
+    EXPECT_EQ(read("stderr.txt"), "tarn: no system ROM: \"vzrom.v20\" is not in " + dir +
+                                      "/.home/.local/share/tarn and no free ROM is installed "
+                                      "(tarn --where shows where TARN looks)\n");
+    EXPECT_FALSE(exists("tarn.cfg"));
+    EXPECT_TRUE(exists(".home/.config/tarn/tarn.cfg"));
 }
 
 // The value after a long option is no operand of -d: no disk named

@@ -85,6 +85,10 @@ TarnRun run_tarn(const std::string &dir, const std::vector<std::string> &args,
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        // Whatever the run does, the user's real folders stay out of it.
+        setenv("HOME", (dir + "/.home").c_str(), 1);
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("XDG_DATA_HOME");
         for (const auto &[name, value] : env) setenv(name.c_str(), value.c_str(), 1);
         std::vector<char *> argv = {const_cast<char *>(TARN_BINARY)};
         for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
@@ -107,6 +111,9 @@ class Startup : public ::testing::Test {
         char tmpl[] = "/tmp/tarn-startup-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
+        // A system ROM in the folder keeps the settings there (the bytes do
+        // not matter: these runs end before the first frame).
+        std::ofstream(dir + "/vzrom.v20") << "ROM";
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
     bool exists(const char *name) { return std::filesystem::exists(dir + "/" + name); }

@@ -1,3 +1,4 @@
+#include "media/images.h"
 #include "ui/screens.h"
 #include "ui_fixture.h"
 
@@ -33,8 +34,8 @@ TEST_F(ScreensTest, DisplayConfigShowsTheDefaults) {
     const uint8_t *shown = show(screen_display_config);
     expect_title(shown, 16, "CONFIG");
     const char *lines[][2] = {
-        {"MODEL        :", "VZ200"},      {"MEMORY       :", "34K"},  {"6847 EFFECTS :", "OFF"},
-        {"FRAME RATE   :", "NORMAL"},     {"CASSETTE AUDIO :", "ON"}, {"DISK AUDIO :", "ON"},
+        {"MODEL        :", "VZ200"},      {"MEMORY       :", "34K"},      {"6847 EFFECTS :", "OFF"},
+        {"FRAME RATE   :", "NORMAL"},     {"CASSETTE AUDIO :", "ON"},     {"DISK AUDIO :", "ON"},
         {"EXTENDED GFX :", "AUSTRALIAN"}, {"JOYSTICKS    :", "DISABLED"},
     };
     for (int i = 0; i < 8; i++) {
@@ -44,6 +45,40 @@ TEST_F(ScreensTest, DisplayConfigShowsTheDefaults) {
         EXPECT_EQ(screen_row_highlight(shown, 3 + i), std::string(40, '.'));
     }
     for (int row : {1, 2, 11, 19}) EXPECT_EQ(screen_row_trimmed(shown, row), "") << row;
+    // No reset has loaded a ROM here.
+    EXPECT_EQ(screen_row_trimmed(shown, 12),
+              at(5, "SYSTEM ROM   :") + std::string(6, ' ') + "NONE");
+    EXPECT_EQ(screen_row_trimmed(shown, 13),
+              at(5, "DOS ROM      :") + std::string(6, ' ') + "NONE");
+}
+
+TEST_F(ScreensTest, DisplayConfigNamesTheRomsInUse) {
+    struct Case {
+        RomInUse system_rom, dos_rom;
+        int32_t dos_enabled;
+        const char *system_shown, *dos_shown;
+    };
+    const Case cases[] = {
+        {{"", 1, 1}, {"", 1, 1}, 1, "FREE", "FREE"},
+        {{"", 1, 0}, {"", 0, 0}, 1, "YOUR OWN", "NONE"},
+        {{"", 1, 0}, {"", 1, 0}, 1, "YOUR OWN", "LOADED"},
+        {{"", 1, 1}, {"", 0, 0}, 0, "FREE", "OFF"},
+    };
+    for (const Case &c : cases) {
+        system_rom_in_use = c.system_rom;
+        dos_rom_in_use = c.dos_rom;
+        config.dos_rom_enabled = c.dos_enabled;
+        script_begin();
+        const uint8_t *shown = show(screen_display_config);
+        const std::string system_row = screen_row_trimmed(shown, 12);
+        const std::string dos_row = screen_row_trimmed(shown, 13);
+        ASSERT_GE(system_row.size(), 25u);
+        ASSERT_GE(dos_row.size(), 25u);
+        EXPECT_EQ(system_row.substr(25), c.system_shown);
+        EXPECT_EQ(dos_row.substr(25), c.dos_shown);
+    }
+    system_rom_in_use = RomInUse{};
+    dos_rom_in_use = RomInUse{};
 }
 
 TEST_F(ScreensTest, DisplayConfigValues) {
