@@ -6,7 +6,11 @@ cd "$(dirname "$0")/.."
 flavour=${1:-release}
 case "$flavour" in
   release) flags=(-DCMAKE_BUILD_TYPE=Release) ;;
-  asan) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN_SANITIZE=ON) ;;
+  # -O1 and line tables only: half the compile time of -O2 -g, and the
+  # sanitizers' reports still name files and lines.
+  asan) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN_SANITIZE=ON
+               "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+               "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG") ;;
   *) echo "usage: $0 [release|asan]" >&2; exit 2 ;;
 esac
 cmake -S . -B "build/$flavour" -G Ninja "${flags[@]}" >/dev/null
