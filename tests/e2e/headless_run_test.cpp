@@ -401,8 +401,9 @@ TEST_F(HeadlessRun, LoadFromStandardInput) {
 
 TEST_F(HeadlessRun, InterruptOrTerminationEndsTheRunWithItsResults) {
     use_test_rom();
-    // SIGHUP is a closed terminal: the same way out.
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    // SIGHUP is a closed terminal, SIGQUIT Ctrl-\, SIGPIPE a reader gone:
+    // the same way out.
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
         std::filesystem::remove(dir + "/screen.txt");
         start({"--screen-text", "screen.txt"});
         // Running on with no end of its own.
