@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <sys/file.h>
 
 DiskController disk_controller = {
     .selected_drive = -1,
@@ -220,6 +221,10 @@ int disk_mount(int drive, const char *path) {
         image = media_file_open(path, "w+b");
     }
     if (image == nullptr) return 1;
+    // tarn-vz put and format refuse an image held so: they would rename a
+    // new file over the path, and this drive would go on writing into the
+    // old one. Advisory: a lock that cannot be had changes nothing here.
+    (void)flock(fileno(image), LOCK_SH | LOCK_NB);
     d.image[drive] = image;
     mounted_path[drive] = path;
     d.head_position[drive] = 0;
