@@ -2,6 +2,7 @@
 
 #include "media/cassette.h"
 #include "monitor/monitor_interrupt.h"
+#include "shell/typist.h"
 #include "sound/sound_recording.h"
 
 #include <sys/resource.h>
@@ -48,6 +49,7 @@ void quit_signals_install() {
 }
 
 void quit_finish() {
+    typist_report_untyped();
     if (cassette_recording) cassette_stop();
     if (sound_recording_on() && sound_recording_stop() != 0) quit_recording_failed = 1;
 }
