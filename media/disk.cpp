@@ -236,4 +236,7 @@ void disk_unmount(int drive) {
     DiskController &d = disk_controller;
     if (d.image[drive] != nullptr) std::fclose(d.image[drive]);
     d.image[drive] = nullptr;
+    // The drive under the head reads as empty at once, not only once the
+    // head moves to another track.
+    if (d.selected_drive == drive) disk_load_track();
 }
