@@ -4,6 +4,7 @@
 #include "media/media_file.h"
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "config/config.h"
 #include "machine/memory.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr int SYSTEM_ROM_SIZE = 0x4000;
 constexpr int DOS_ROM_SIZE = 10240;
 constexpr uint16_t DOS_ROM_ADDRESS = 0x4000;
 constexpr int CARTRIDGE_BLANK_SIZE = 0x2000;
@@ -40,12 +40,26 @@ void rom_read(FILE *file, uint8_t *destination, int size) {
 } // namespace
 
 uint8_t system_rom_missing;
+long system_rom_size;
 
 void system_roms_load() {
     FILE *file = image_open_field(config.rom_file);
+    system_rom_size = -1;
+    if (file != nullptr) {
+        struct stat info;
+        // A device or a pipe tells no size: taken as whole.
+        system_rom_size = fstat(fileno(file), &info) != 0 ? -1
+                          : S_ISREG(info.st_mode)         ? long(info.st_size)
+                                                          : SYSTEM_ROM_BYTES;
+        // An empty file (one cut to nothing, a name made by mistake) is no ROM.
+        if (system_rom_size == 0) {
+            std::fclose(file);
+            file = nullptr;
+        }
+    }
     system_rom_missing = file == nullptr;
     if (!file) return;
-    rom_read(file, &main_memory.bytes[0], SYSTEM_ROM_SIZE);
+    rom_read(file, &main_memory.bytes[0], SYSTEM_ROM_BYTES);
     std::fclose(file);
     std::memset(&main_memory.bytes[DOS_ROM_ADDRESS], 0x7F, CARTRIDGE_BLANK_SIZE);
     if (config.dos_rom_enabled != 1) return;
