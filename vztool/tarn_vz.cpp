@@ -39,7 +39,8 @@ const char USAGE[] =
     "          (bytes that cannot be typed are written {XX}); status 2 when the program's\n"
     "          line chain is damaged and the listing cannot give back the same bytes\n"
     "tokenize  write a listing as a BASIC snapshot for 0x7AE9, named after IN.BAS;\n"
-    "          --long-lines takes lines longer than the 64 characters a typed line holds\n"
+    "          --long-lines takes lines longer than the 64 characters a typed line holds;\n"
+    "          ` | } and ~, which no key makes, are left out with a warning naming the lines\n"
     "info      print the type, name, start and length of a snapshot\n"
     "disasm    disassemble a machine-code snapshot at its load address (Z80, undocumented\n"
     "          instructions included); --sym takes labels from pasmo's symbol table, a\n"
@@ -203,6 +204,9 @@ int command_tokenize(const char *in, const char *out, bool long_lines) {
         }
         return STATUS_FAILED;
     }
+    const std::string untypable =
+        basic_text_untypable_warning(reinterpret_cast<const char *>(text.data()), text.size());
+    if (!untypable.empty()) std::fprintf(stderr, "tarn-vz: %s: %s\n", in, untypable.c_str());
     SnapshotHeader header;
     std::memcpy(header.magic, "VZF0", sizeof header.magic);
     name_from_path(in, header.name);
