@@ -121,9 +121,8 @@ bool output_file_replace(const char *path, const uint8_t *bytes, size_t size,
     if (exists) {
         fchmod(fd, info.st_mode & 07777);
         struct stat made;
-        if (fstat(fd, &made) != 0 ||
-            ((made.st_uid != info.st_uid || made.st_gid != info.st_gid) &&
-             fchown(fd, info.st_uid, info.st_gid) != 0))
+        if (fstat(fd, &made) != 0 || ((made.st_uid != info.st_uid || made.st_gid != info.st_gid) &&
+                                      fchown(fd, info.st_uid, info.st_gid) != 0))
             keeps_owner = false;
     } else {
         mode_t mask = umask(0);

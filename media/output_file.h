@@ -34,5 +34,4 @@ int output_file_close(OutputFile &out, bool written);
 //   write in place fails);
 // - a device or FIFO is written in place and never removed.
 // false, with `message` saying why, when the bytes are not all written.
-bool output_file_replace(const char *path, const uint8_t *bytes, size_t size,
-                         std::string &message);
+bool output_file_replace(const char *path, const uint8_t *bytes, size_t size, std::string &message);

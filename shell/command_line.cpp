@@ -37,9 +37,9 @@ void command_line_apply(CommandOption option, const char *operand) {
     case OPTION_DISK:
         errno = 0;
         if (disk_mount(0, operand) != 0) {
-            std::fprintf(stderr, "tarn: cannot open the disk image \"%s\"%s%s%s; the drive stays empty\n",
-                         operand, errno ? " (" : "", errno ? std::strerror(errno) : "",
-                         errno ? ")" : "");
+            std::fprintf(
+                stderr, "tarn: cannot open the disk image \"%s\"%s%s%s; the drive stays empty\n",
+                operand, errno ? " (" : "", errno ? std::strerror(errno) : "", errno ? ")" : "");
             command_line_disk_failed = 1;
         }
         break;

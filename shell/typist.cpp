@@ -199,7 +199,8 @@ bool typist_typing() {
 
 void typist_frame(uint8_t *key_matrix, bool keyboard_polled) {
     if (typist.phase == PHASE_IDLE) return;
-    if (typist.phase == PHASE_GAP) typist.polled_frames = keyboard_polled ? typist.polled_frames + 1 : 0;
+    if (typist.phase == PHASE_GAP)
+        typist.polled_frames = keyboard_polled ? typist.polled_frames + 1 : 0;
     if (typist.frames_left <= 0) {
         if (typist.phase == PHASE_HOLD) {
             typist.phase = PHASE_GAP;

@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <fcntl.h>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -151,8 +151,7 @@ int disk_command_dir(const char *image_path) {
     return STATUS_OK;
 }
 
-int disk_command_get(const char *image_path, const char *name, const char *out_path,
-                     bool force) {
+int disk_command_get(const char *image_path, const char *name, const char *out_path, bool force) {
     // A file already there is replaced only when asked; a device or a FIFO
     // (/dev/stdout) is written to.
     struct stat st;

@@ -215,8 +215,7 @@ TEST_F(HeadlessRun, ADiskImageThatCannotBeOpenedIsNamedAndFails) {
 TEST_F(HeadlessRun, AnEmptyRomFailsAndAShortOneIsNamedButRun) {
     write("vzrom.v20", {});
     EXPECT_EQ(run({"--frames", "5"}), 1) << log();
-    EXPECT_NE(read("stderr.txt").find("nothing in the system ROM \"vzrom.v20\""),
-              std::string::npos)
+    EXPECT_NE(read("stderr.txt").find("nothing in the system ROM \"vzrom.v20\""), std::string::npos)
         << log();
 
     std::vector<uint8_t> rom = e2e_read_file(TARN_E2E_TEST_ROM);

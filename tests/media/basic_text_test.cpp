@@ -545,8 +545,8 @@ TEST_F(BasicTextLoad, UntypableCharactersAreLeftOutWithAWarning) {
         BasicTextError error;
         ASSERT_TRUE(basic_text_tokenize(c.given, std::strlen(c.given), 0x7AE9, 64, given, error))
             << c.given << ": " << error.reason;
-        ASSERT_TRUE(basic_text_tokenize(c.as_typed, std::strlen(c.as_typed), 0x7AE9, 64, as_typed,
-                                        error));
+        ASSERT_TRUE(
+            basic_text_tokenize(c.as_typed, std::strlen(c.as_typed), 0x7AE9, 64, as_typed, error));
         EXPECT_EQ(given, as_typed) << c.given;
     }
 

@@ -53,8 +53,9 @@ TEST_F(Printer, NamesAndTruncation) {
         } else {
             EXPECT_EQ(printer_port_in(0), 0xFE) << c.given;
             printer_port_out(0x0E, 'Z');
-            const std::vector<uint8_t> held =
-                c.created == "./out" ? std::vector<uint8_t>{1, 2, 3, 'Z'} : std::vector<uint8_t>{'Z'};
+            const std::vector<uint8_t> held = c.created == "./out"
+                                                  ? std::vector<uint8_t>{1, 2, 3, 'Z'}
+                                                  : std::vector<uint8_t>{'Z'};
             EXPECT_EQ(file_read(c.created), held) << c.given;
             std::remove(c.created.c_str());
         }

@@ -207,10 +207,11 @@ TEST(TypistPolling, WholeKeyboardScansCountAndBreakChecksDoNot) {
         uint32_t reads;
         uint8_t rows;
         bool polled;
-    } cases[] = {{400, 0xFF, true}, {16, 0xFF, true},  {15, 0xFF, false},
+    } cases[] = {{400, 0xFF, true},   {16, 0xFF, true},    {15, 0xFF, false},
                  {5000, 0x02, false}, {5000, 0xA2, false}, {0, 0x00, false}};
     for (const Case &c : cases)
-        EXPECT_EQ(typist_keyboard_polled(c.reads, c.rows), c.polled) << c.reads << " " << int(c.rows);
+        EXPECT_EQ(typist_keyboard_polled(c.reads, c.rows), c.polled)
+            << c.reads << " " << int(c.rows);
 }
 
 } // namespace

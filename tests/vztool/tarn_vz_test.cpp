@@ -525,10 +525,8 @@ TEST_F(TarnVz, PutAndFormatThroughLinksChangeTheRealImage) {
         size_t files; // on real.dsk after it
     };
     const Case cases[] = {
-        {"put soft.dsk hello.vz", 1},
-        {"put hard.dsk code.vz", 2},
-        {"format --force soft.dsk", 0},
-        {"put hard.dsk hello.vz", 1},
+        {"put soft.dsk hello.vz", 1},   {"put hard.dsk code.vz", 2},
+        {"format --force soft.dsk", 0}, {"put hard.dsk hello.vz", 1},
         {"format --force hard.dsk", 0},
     };
     for (const Case &c : cases) {
