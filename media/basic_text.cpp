@@ -100,9 +100,24 @@ bool decode_line(const char *s, size_t n, std::vector<Unit> &units, char *reason
             return false;
         }
         if (c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 'a' + 'A');
+        // No key of the machine makes these: left out, as typing the line
+        // leaves them out (basic_text_untypable_lines names the lines).
+        if (c == '`' || c == '|' || c == '}' || c == '~') continue;
         units.push_back({c, false});
     }
     return true;
+}
+
+bool has_untypable(const char *s, size_t n) {
+    for (size_t i = 0; i < n; i++) {
+        if (s[i] == '{' && i + 3 < n && s[i + 3] == '}' && hex_value(s[i + 1]) >= 0 &&
+            hex_value(s[i + 2]) >= 0) {
+            i += 3; // a {XX} byte: its '}' is no character of the line
+            continue;
+        }
+        if (s[i] == '`' || s[i] == '|' || s[i] == '}' || s[i] == '~') return true;
+    }
+    return false;
 }
 
 // The longest keyword spelt by the typed keys from `at` on: its token and
@@ -490,6 +505,47 @@ std::vector<long> basic_text_long_lines(const char *text, size_t size, int max_l
     return numbers;
 }
 
+std::vector<long> basic_text_untypable_lines(const char *text, size_t size) {
+    std::vector<long> numbers;
+    size_t at = size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+    while (at < size) {
+        size_t end = at;
+        while (end < size && text[end] != '\n' && text[end] != '\r') end++;
+        if (has_untypable(text + at, end - at)) {
+            size_t i = at;
+            while (i < end && (text[i] == ' ' || text[i] == '\t')) i++;
+            long number = 0;
+            while (i < end && is_digit(static_cast<uint8_t>(text[i])) &&
+                   number <= BASIC_TEXT_LINE_NUMBER_MAX)
+                number = number * 10 + (text[i++] - '0');
+            numbers.push_back(number);
+        }
+        at = end + 1;
+        if (end < size && text[end] == '\r' && at < size && text[at] == '\n') at++;
+    }
+    return numbers;
+}
+
+// "line 10" or "lines 10, 20, ... and N more" (eight named at most).
+static std::string basic_text_line_list(const std::vector<long> &numbers) {
+    std::string out = numbers.size() == 1 ? "line " : "lines ";
+    const size_t named = numbers.size() > 8 ? 8 : numbers.size();
+    for (size_t i = 0; i < named; i++) {
+        if (i > 0) out += ", ";
+        out += std::to_string(numbers[i]);
+    }
+    if (named < numbers.size()) out += " and " + std::to_string(numbers.size() - named) + " more";
+    return out;
+}
+
+std::string basic_text_untypable_warning(const char *text, size_t size) {
+    const std::vector<long> lines = basic_text_untypable_lines(text, size);
+    if (lines.empty()) return "";
+    return basic_text_line_list(lines) +
+           ": characters the VZ keyboard has no key for (` | } ~) left out, as typing would "
+           "leave them ({XX} writes a byte)";
+}
+
 int basic_text_prepare(const char *name, const uint8_t *text, size_t size,
                        std::vector<uint8_t> &program) {
     if (size > 0 && std::memchr(text, 0, size) != nullptr) {
@@ -519,25 +575,15 @@ int basic_text_prepare(const char *name, const uint8_t *text, size_t size,
         program.clear();
         return 1;
     }
+    const std::string untypable = basic_text_untypable_warning(chars, size);
+    if (!untypable.empty()) std::fprintf(stderr, "tarn: %s: %s\n", name, untypable.c_str());
     const std::vector<long> long_lines =
         basic_text_long_lines(chars, size, BASIC_TEXT_TYPED_LINE_MAX);
     if (!long_lines.empty()) {
-        std::string numbers;
-        const size_t named = long_lines.size() > 8 ? 8 : long_lines.size();
-        for (size_t i = 0; i < named; i++) {
-            if (i > 0) numbers += ", ";
-            numbers += std::to_string(long_lines[i]);
-        }
-        if (named < long_lines.size()) {
-            numbers += " and ";
-            numbers += std::to_string(long_lines.size() - named);
-            numbers += " more";
-        }
         std::fprintf(stderr,
-                     "tarn: %s: line%s %s longer than the %d characters a typed line holds; "
+                     "tarn: %s: %s longer than the %d characters a typed line holds; "
                      "loaded as the machine stores them\n",
-                     name, long_lines.size() == 1 ? "" : "s", numbers.c_str(),
-                     BASIC_TEXT_TYPED_LINE_MAX);
+                     name, basic_text_line_list(long_lines).c_str(), BASIC_TEXT_TYPED_LINE_MAX);
     }
     return 0;
 }

@@ -69,6 +69,13 @@ const char *basic_text_keyword(uint8_t token);
 // The line numbers of the listing's lines longer than max_line_chars.
 std::vector<long> basic_text_long_lines(const char *text, size_t size, int max_line_chars);
 
+// The line numbers of the listing's lines that hold characters no key of
+// the machine makes (` | } ~, outside {XX} bytes): the tokeniser leaves them
+// out, as typing the lines would. A warning naming them ("lines 10, 20: ..."),
+// or "" when there are none.
+std::vector<long> basic_text_untypable_lines(const char *text, size_t size);
+std::string basic_text_untypable_warning(const char *text, size_t size);
+
 // Tokenises a listing file's text for loading at 0x7AE9, checking that it
 // fits below the memory top. Lines longer than a typed line are taken (the
 // machine stores them), with one line of warning naming them. Returns 0, or

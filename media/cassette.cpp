@@ -179,6 +179,12 @@ void cassette_stop() {
     }
 }
 
+void cassette_eject() {
+    cassette_stop();
+    cassette_file_name[0] = '\0';
+    keep_file = false;
+}
+
 void cassette_record_edge(uint8_t level) {
     if (!cassette_recording) return;
     int32_t now = cpu.cycles_left;

@@ -22,5 +22,8 @@ bool cassette_free_name_beside(const char *name, char (&free_name)[CASSETTE_NAME
 int cassette_play(); // 0 playing, -1 no name, -2 cannot open, -3 not 22050 Hz 8-bit mono
 void cassette_record();
 void cassette_stop();
+// Takes the tape out: what plays or records stops (a recording keeps what was
+// recorded), and no file is named until one is chosen again.
+void cassette_eject();
 void cassette_record_edge(uint8_t level);
 void cassette_tick(int elapsed_cycles);

@@ -3,7 +3,10 @@
 #include "media/disk.h"
 
 #include "media/media_file.h"
+#include <cerrno>
 #include <cstring>
+#include <string>
+#include <sys/file.h>
 
 DiskController disk_controller = {
     .selected_drive = -1,
@@ -37,6 +40,9 @@ struct StepRule {
     uint8_t in_from;
 };
 constexpr StepRule STEP_RULES[4] = {{0x2, 0x8}, {0x4, 0x1}, {0x8, 0x2}, {0x1, 0x4}};
+
+// The paths mounted, for messages.
+std::string mounted_path[2];
 
 FILE *selected_image() {
     DiskController &d = disk_controller;
@@ -117,13 +123,26 @@ void disk_store_track() {
     if (count <= 0) return;
     int start = d.write_start;
     int first = DISK_RING_BYTES - start < count ? DISK_RING_BYTES - start : count;
-    if (std::fseek(image, track_offset() + start, SEEK_SET) == 0) {
-        std::fwrite(d.track_buffer + start, 1, first, image);
-        // A span that ran past the end of the ring continues from its start.
-        if (count > first) std::fwrite(d.track_buffer, 1, count - first, image);
-        std::fflush(image);
-    }
+    bool stored = std::fseek(image, track_offset() + start, SEEK_SET) == 0 &&
+                  std::fwrite(d.track_buffer + start, 1, first, image) == size_t(first);
+    // A span that ran past the end of the ring continues from its start.
+    if (stored && count > first)
+        stored = std::fwrite(d.track_buffer, 1, count - first, image) == size_t(count - first);
+    if (std::fflush(image) != 0) stored = false;
+    const int error = errno;
     std::clearerr(image);
+    if (stored) return;
+    // The host took no (or not all) of the bytes. From now on the drive
+    // reports the disk write protected, so that the DOS stops with its error
+    // at its next write (the directory entry comes last, after the data), and
+    // the ring holds again what the image really holds.
+    const int drive = d.selected_drive;
+    std::fprintf(stderr,
+                 "tarn: cannot write to the disk image %s (%s); the drive now reports it write "
+                 "protected until it is mounted again\n",
+                 mounted_path[drive].c_str(), std::strerror(error));
+    d.write_protect[drive] = 0x80;
+    disk_load_track();
 }
 
 void disk_port_out(uint8_t value) {
@@ -202,7 +221,12 @@ int disk_mount(int drive, const char *path) {
         image = media_file_open(path, "w+b");
     }
     if (image == nullptr) return 1;
+    // tarn-vz put and format refuse an image held so: they would rename a
+    // new file over the path, and this drive would go on writing into the
+    // old one. Advisory: a lock that cannot be had changes nothing here.
+    (void)flock(fileno(image), LOCK_SH | LOCK_NB);
     d.image[drive] = image;
+    mounted_path[drive] = path;
     d.head_position[drive] = 0;
     return 0;
 }
@@ -212,4 +236,7 @@ void disk_unmount(int drive) {
     DiskController &d = disk_controller;
     if (d.image[drive] != nullptr) std::fclose(d.image[drive]);
     d.image[drive] = nullptr;
+    // The drive under the head reads as empty at once, not only once the
+    // head moves to another track.
+    if (d.selected_drive == drive) disk_load_track();
 }

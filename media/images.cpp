@@ -4,6 +4,8 @@
 #include "media/media_file.h"
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <sys/stat.h>
 
 #include "config/config.h"
 #include "machine/memory.h"
@@ -11,7 +13,6 @@
 
 namespace {
 
-constexpr int SYSTEM_ROM_SIZE = 0x4000;
 constexpr int DOS_ROM_SIZE = 10240;
 constexpr uint16_t DOS_ROM_ADDRESS = 0x4000;
 constexpr int CARTRIDGE_BLANK_SIZE = 0x2000;
@@ -64,6 +65,7 @@ bool rom_is_free(const uint8_t *image, size_t size) {
 }
 
 uint8_t system_rom_missing;
+long system_rom_size;
 RomInUse system_rom_in_use;
 RomInUse dos_rom_in_use;
 
@@ -75,10 +77,24 @@ namespace {
 FILE *roms_open(uint8_t *system_image, RomInUse &system_rom, RomInUse &dos_rom) {
     dos_rom = RomInUse{};
     FILE *file = rom_open(PLACES_SYSTEM_ROM, config.rom_file, false, system_rom);
+    system_rom_size = -1;
+    if (file) {
+        struct stat info;
+        // A device or a pipe tells no size: taken as whole.
+        system_rom_size = fstat(fileno(file), &info) != 0 ? -1
+                          : S_ISREG(info.st_mode)         ? long(info.st_size)
+                                                          : SYSTEM_ROM_BYTES;
+        // An empty file (one cut to nothing, a name made by mistake) is no ROM.
+        if (system_rom_size == 0) {
+            std::fclose(file);
+            file = nullptr;
+            system_rom.found = 0;
+        }
+    }
     if (!file) return nullptr;
-    rom_read(file, system_image, SYSTEM_ROM_SIZE);
+    rom_read(file, system_image, SYSTEM_ROM_BYTES);
     std::fclose(file);
-    system_rom.free = rom_is_free(system_image, SYSTEM_ROM_SIZE);
+    system_rom.free = rom_is_free(system_image, SYSTEM_ROM_BYTES);
     if (config.dos_rom_enabled != 1) return nullptr;
     FILE *dos = rom_open(PLACES_DOS_ROM, config.dos_rom_file, system_rom.free, dos_rom);
     if (dos) dos_rom.free = dos_is_installed_free(dos_rom.path);
@@ -98,7 +114,7 @@ void system_roms_load() {
 }
 
 void system_roms_find(RomInUse &system_rom, RomInUse &dos_rom) {
-    static uint8_t image[SYSTEM_ROM_SIZE];
+    static uint8_t image[SYSTEM_ROM_BYTES];
     FILE *dos = roms_open(image, system_rom, dos_rom);
     if (dos) std::fclose(dos);
 }

@@ -18,7 +18,9 @@ bool capture_lost;
 
 } // namespace
 
-int printer_open_path(const char *path) {
+namespace {
+
+int capture_open(const char *path, const char *mode) {
     if (path != capture_name) {
         // Named only for messages; a longer path is shown cut short.
         std::snprintf(capture_name, sizeof capture_name, "%s", path);
@@ -27,8 +29,14 @@ int printer_open_path(const char *path) {
     // file cannot be created.
     if (capture_file != nullptr) std::fclose(capture_file);
     capture_lost = false;
-    capture_file = std::fopen(path, "w+b");
+    capture_file = std::fopen(path, mode);
     return capture_file != nullptr ? 0 : 1;
+}
+
+} // namespace
+
+int printer_open_path(const char *path) {
+    return capture_open(path, "w+b");
 }
 
 void printer_open(const char *name) {
@@ -45,7 +53,9 @@ void printer_open(const char *name) {
     if (length + (has_dot ? 0 : 4) + 1 > sizeof capture_name) return;
     std::memcpy(capture_name, name, length + 1);
     if (!has_dot) std::memcpy(capture_name + length, ".txt", 5);
-    printer_open_path(capture_name);
+    // The menu's browser picks existing files too: printing adds to the end
+    // of one, as paper added to a stack, and never empties it.
+    capture_open(capture_name, "ab");
 }
 
 uint8_t printer_port_in(int) {

@@ -4,9 +4,11 @@
 
 constexpr int PRINTER_NAME_SIZE = 80;
 
+// The capture into `name` (".txt" added when it has no dot), as the menu
+// chooses it: an existing file is added to at its end, never emptied.
 void printer_open(const char *name);
 // The capture into exactly this path, of any length (the command line's
-// --printer); 0 when it was created, 1 when not (the capture then stops).
+// --printer), emptied first; 0 when it was created, 1 when not (the capture then stops).
 int printer_open_path(const char *path);
 // Ready (0xFE) while a capture is open, and after a write to it failed (one
 // line on standard error; the capture is closed and later bytes dropped, so

@@ -3,6 +3,8 @@
 // no image, however damaged, makes a walk run on or read past a buffer.
 #include "media/vzdos_fs.h"
 
+#include "media/output_file.h"
+
 #include "media/media_file.h"
 
 #include <cerrno>
@@ -527,40 +529,5 @@ bool vzdos_image_load(const char *path, VzdosImage &image, std::string &message)
 }
 
 bool vzdos_image_save(const char *path, const VzdosImage &image, std::string &message) {
-    std::string temporary = std::string(path) + ".XXXXXX";
-    int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        message = std::string("cannot write a temporary file beside it: ") + std::strerror(errno);
-        return false;
-    }
-    // The image keeps its permissions; a new one gets those of a new file.
-    struct stat old_stat;
-    if (stat(path, &old_stat) == 0) {
-        fchmod(fd, old_stat.st_mode & 07777);
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
-    }
-    const uint8_t *p = image.bytes.data();
-    size_t left = image.bytes.size();
-    bool written = true;
-    while (left > 0) {
-        ssize_t n = write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            written = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    if (written && fsync(fd) != 0) written = false;
-    if (close(fd) != 0) written = false;
-    if (!written || std::rename(temporary.c_str(), path) != 0) {
-        message = std::string("cannot be written: ") + std::strerror(errno);
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return output_file_replace(path, image.bytes.data(), image.bytes.size(), message);
 }

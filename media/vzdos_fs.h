@@ -166,6 +166,7 @@ VzdosResult vzdos_rename(VzdosImage &image, const std::string &old_name,
 // `message` says why.
 bool vzdos_image_load(const char *path, VzdosImage &image, std::string &message);
 
-// Writes the image through a temporary file in the same folder and a rename,
-// so the old image stays whole when anything fails.
+// Writes the image through a temporary file beside it (output_file_replace:
+// through a link, keeping mode and owner), so the old image stays whole
+// when anything fails.
 bool vzdos_image_save(const char *path, const VzdosImage &image, std::string &message);

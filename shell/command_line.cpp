@@ -5,7 +5,11 @@
 #include "media/snapshot.h"
 #include "shell/launch_options.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+
+uint8_t command_line_disk_failed;
 
 CommandOption command_line_option(const char *argument) {
     if (strcmp(argument, "-f") == 0) return OPTION_SNAPSHOT;
@@ -30,7 +34,15 @@ void command_line_scan(int argc, char **argv,
 void command_line_apply(CommandOption option, const char *operand) {
     switch (option) {
     case OPTION_SNAPSHOT: snapshot_load(operand); break;
-    case OPTION_DISK: disk_mount(0, operand); break;
+    case OPTION_DISK:
+        errno = 0;
+        if (disk_mount(0, operand) != 0) {
+            std::fprintf(
+                stderr, "tarn: cannot open the disk image \"%s\"%s%s%s; the drive stays empty\n",
+                operand, errno ? " (" : "", errno ? std::strerror(errno) : "", errno ? ")" : "");
+            command_line_disk_failed = 1;
+        }
+        break;
     case OPTION_CASSETTE: cassette_set_file(operand); break;
     case OPTION_NONE: break;
     }

@@ -3,6 +3,7 @@
 // operand is then looked at in its own turn (it is not skipped). The value
 // that follows a long option taking one (--type TEXT) is skipped.
 #pragma once
+#include <cstdint>
 
 enum CommandOption { OPTION_NONE, OPTION_SNAPSHOT, OPTION_DISK, OPTION_CASSETTE };
 
@@ -16,5 +17,8 @@ void command_line_scan(int argc, char **argv,
                        void (*act)(CommandOption option, const char *operand));
 
 // The real actions: snapshot_load (ends the process with status 1 if the
-// file cannot be opened), disk_mount(0, ...), cassette_set_file.
+// file cannot be opened), disk_mount(0, ...) (one line on standard error
+// and command_line_disk_failed set when the image cannot be opened),
+// cassette_set_file.
 void command_line_apply(CommandOption option, const char *operand);
+extern uint8_t command_line_disk_failed;

@@ -251,11 +251,11 @@ void launch_paste_key(bool held) {
 }
 
 void launch_frame(uint8_t *key_matrix) {
-    if (launch_state.pending) {
-        const uint32_t reads = keyboard_read_count - launch_state.last_read_count;
-        launch_state.last_read_count = keyboard_read_count;
-        if (launch_ready_frame(reads)) launch_startup_actions();
-    }
+    const uint32_t reads = keyboard_read_count - launch_state.last_read_count;
+    launch_state.last_read_count = keyboard_read_count;
+    const bool polled = typist_keyboard_polled(reads, keyboard_rows_read);
+    keyboard_rows_read = 0;
+    if (launch_state.pending && launch_ready_frame(reads)) launch_startup_actions();
     launch_paste_key(SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_F4] != 0);
-    typist_frame(key_matrix);
+    typist_frame(key_matrix, polled);
 }

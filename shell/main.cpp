@@ -44,11 +44,13 @@ int main(int argc, char **argv) {
     config_load();
     joystick_start(); // after the settings, so that --joystick wins over them
     machine_reset();
+    const int rom_name_length = int(strnlen(config.rom_file, sizeof config.rom_file));
     if (system_rom_missing) {
-        const int name_length = int(strnlen(config.rom_file, sizeof config.rom_file));
+        const int name_length = rom_name_length;
         if (places.mode == PLACES_WORKING_FOLDER)
-            fprintf(stderr, "tarn: cannot open the system ROM \"%.*s\" (named in %s)%s\n",
-                    name_length, config.rom_file, places.config_path,
+            fprintf(stderr, "tarn: %s the system ROM \"%.*s\" (named in %s)%s\n",
+                    system_rom_size == 0 ? "nothing in" : "cannot open", name_length,
+                    config.rom_file, places.config_path,
                     launch_options.headless ? "" : "; the machine has nothing to run");
         else
             fprintf(stderr,
@@ -59,9 +61,20 @@ int main(int argc, char **argv) {
                     launch_options.headless ? "" : "; the machine has nothing to run");
         // Without a ROM a headless run would only run a dead machine.
         if (launch_options.headless) return HEADLESS_STATUS_FAILED;
+    } else if (system_rom_size >= 0 && system_rom_size < SYSTEM_ROM_BYTES) {
+        // An 8 KB diagnostic ROM is a real thing: named, and run.
+        fprintf(stderr,
+                "tarn: the system ROM \"%.*s\" holds %ld bytes, less than %d; the rest reads as "
+                "0xFF\n",
+                rom_name_length, config.rom_file, system_rom_size, SYSTEM_ROM_BYTES);
     }
     // After the reset, so that a snapshot is not overwritten before it runs.
     command_line_scan(argc, argv, command_line_apply);
+    // A headless run would only run without the disk it was given.
+    if (command_line_disk_failed && launch_options.headless) {
+        host_shutdown();
+        return HEADLESS_STATUS_FAILED;
+    }
     if (launch_prepare() != 0) {
         host_shutdown();
         return LAUNCH_STATUS_BAD_USAGE;

@@ -1,6 +1,6 @@
 // The ways out of the program that are not the frame loop's own: SIGINT,
-// SIGTERM and SIGHUP end the loop as a closed window does, so that the work of the way
-// out (quit_finish) runs for them too.
+// SIGTERM, SIGHUP, SIGQUIT and SIGPIPE end the loop as a closed window does, so that the work of
+// the way out (quit_finish) runs for them too.
 #pragma once
 #include <csignal>
 #include <cstdint>
@@ -9,8 +9,8 @@
 // the frame loop and the menus look at it and end.
 extern volatile std::sig_atomic_t quit_signal;
 
-// Catches SIGINT, SIGTERM and SIGHUP once: a second one ends the program at once, in
-// case the way out itself hangs.
+// Catches SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE once: a second one ends the program at once,
+// in case the way out itself hangs.
 void quit_signals_install();
 
 // Work for every way out that can run code (window close, QUIT, a signal):

@@ -43,6 +43,7 @@ struct TypistState {
     int line_chars;     // keys typed since the last RETURN
     int ended_line;     // the length of the line that the last RETURN ended
     bool skipping_high; // the previous byte was a skipped byte of 0x80 or more
+    int polled_frames;  // frames in a row the keyboard was polled, since the RETURN
     TypistCounts counts;
 };
 
@@ -172,6 +173,7 @@ void typist_append(const char *text, size_t length) {
         typist.counts = TypistCounts{};
         typist.skipping_high = false;
         typist.line_chars = 0;
+        typist.key_is_return = false;
         // The first key goes down on the next frame.
         typist.phase = PHASE_GAP;
         typist.frames_left = 0;
@@ -195,13 +197,19 @@ bool typist_typing() {
     return typist.phase == PHASE_HOLD || (typist.phase == PHASE_GAP && typist_more());
 }
 
-void typist_frame(uint8_t *key_matrix) {
+void typist_frame(uint8_t *key_matrix, bool keyboard_polled) {
     if (typist.phase == PHASE_IDLE) return;
+    if (typist.phase == PHASE_GAP)
+        typist.polled_frames = keyboard_polled ? typist.polled_frames + 1 : 0;
     if (typist.frames_left <= 0) {
         if (typist.phase == PHASE_HOLD) {
             typist.phase = PHASE_GAP;
+            typist.polled_frames = 0;
             typist.frames_left = typist.key_is_return ? typist_return_frames(typist.ended_line)
                                                       : typist_timing.release_frames;
+        } else if (typist.key_is_return && typist.polled_frames < TYPIST_POLLED_FRAMES) {
+            // The line is still being run: the next keys would be lost.
+            return;
         } else {
             typist_next_key();
             if (typist.phase == PHASE_IDLE) return;
@@ -211,9 +219,26 @@ void typist_frame(uint8_t *key_matrix) {
         key_matrix[typist.key.row] &= static_cast<uint8_t>(~typist.key.mask);
         if (typist.key.shift) key_matrix[SHIFT_ROW] &= static_cast<uint8_t>(~SHIFT_MASK);
     }
-    typist.frames_left--;
+    if (typist.frames_left > 0) typist.frames_left--;
     // Idle as soon as the last gap ends, not a frame later.
     if (typist.phase == PHASE_GAP && typist.frames_left <= 0 && !typist_more()) typist_finish();
+}
+
+bool typist_keyboard_polled(uint32_t reads, uint8_t rows) {
+    return reads >= TYPIST_POLLING_READS && rows == 0xFF;
+}
+
+void typist_report_untyped() {
+    if (!typist_typing()) return;
+    size_t left = 0;
+    for (size_t i = typist.next; i < typist.text.size(); i++) {
+        TypistKey key;
+        if (typist_key_for(typist.text[i], &key)) left++;
+    }
+    fprintf(stderr,
+            "tarn: the run ended with %zu typed character%s not yet typed (the machine did not "
+            "come back to read the keyboard)\n",
+            left, left == 1 ? "" : "s");
 }
 
 std::string typist_unescape(const char *text) {

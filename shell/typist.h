@@ -52,7 +52,24 @@ bool typist_typing();
 
 // Once a frame, after the host keyboard has been entered: clears the bits of
 // the key being typed, if any. Real keys already in the matrix stay held.
-void typist_frame(uint8_t *key_matrix);
+// `keyboard_polled` tells whether the machine scanned the whole keyboard over
+// and over in the frame just run, as a ROM waiting for a key does: after a
+// RETURN the next line waits (past the pause) until it has done so for
+// TYPIST_POLLED_FRAMES frames in a row, however long the command took (a
+// loop, a disk word run with interrupts off). A caller that does not watch
+// the machine leaves it true and gets the pause alone.
+void typist_frame(uint8_t *key_matrix, bool keyboard_polled = true);
+constexpr int TYPIST_POLLED_FRAMES = 2;
+
+// Whether a frame's keyboard reads (how many, and the rows they selected
+// between them, bit n for row n) show the ROM waiting for a key: many reads
+// that cover every row. A BASIC program's BREAK check reads a row or two.
+constexpr uint32_t TYPIST_POLLING_READS = 16;
+bool typist_keyboard_polled(uint32_t reads, uint8_t rows);
+
+// At the end of a run: one line on standard error when text is left that
+// was never typed (the machine did not come back to read the keyboard).
+void typist_report_untyped();
 
 // "\n" in a command-line text stands for RETURN and "\\" for a backslash.
 std::string typist_unescape(const char *text);

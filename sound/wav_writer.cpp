@@ -1,6 +1,7 @@
 #include "sound/wav_writer.h"
 
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -35,9 +36,12 @@ constexpr uint32_t WAV_DATA_LIMIT = 0xFFFFFFFFu - 36 - 1;
 } // namespace
 
 int wav_writer_start(WavWriter *wav, FILE *file, int32_t rate) {
-    *wav = WavWriter{file, 0, rate, false};
+    struct stat info;
+    const bool stream = fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode);
+    *wav = WavWriter{file, 0, rate, false, stream};
     uint8_t header[WAV_HEADER_SIZE];
-    header_make(header, rate, 0);
+    // A reader of a stream takes the data to run until the stream ends.
+    header_make(header, rate, stream ? WAV_DATA_LIMIT & ~1u : 0);
     if (std::fwrite(header, 1, sizeof header, file) != sizeof header) wav->failed = true;
     return wav->failed ? 1 : 0;
 }
@@ -62,6 +66,10 @@ void wav_writer_write(WavWriter *wav, const int16_t *samples, int32_t count) {
 
 void wav_writer_update_header(WavWriter *wav) {
     if (wav->file == nullptr || wav->failed) return;
+    if (wav->stream) {
+        if (std::fflush(wav->file) != 0) wav->failed = true;
+        return;
+    }
     uint8_t header[WAV_HEADER_SIZE];
     header_make(header, wav->rate, wav->data_bytes);
     const long end = long(WAV_HEADER_SIZE) + long(wav->data_bytes);

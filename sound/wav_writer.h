@@ -1,5 +1,7 @@
 // 16-bit mono PCM WAV files, written as they grow: the header's sizes are
-// brought up to date now and then and when the file is closed.
+// brought up to date now and then and when the file is closed. Into a pipe
+// or a device, which cannot go back to the header, the file is a stream: its
+// header gives the largest sizes and is written once.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +13,7 @@ struct WavWriter {
     uint32_t data_bytes;
     int32_t rate;
     bool failed; // a write or seek went wrong
+    bool stream; // not a regular file: the header is never rewritten
 };
 
 // Takes over `file` (opened for binary writing) and writes the header.

@@ -30,6 +30,16 @@ void menu_action_mount_disk() {
     menu_open_with_browser("MOUNT DISK", [](const char *path) { disk_mount(0, path); });
 }
 
+void menu_action_unmount_disk() {
+    disk_unmount(0);
+    menu_active = 0;
+}
+
+void menu_action_eject_cassette() {
+    cassette_eject();
+    menu_active = 0;
+}
+
 void menu_action_load_cassette() {
     menu_open_with_browser("LOAD CASSETTE", [](const char *path) { cassette_set_file(path); });
 }

@@ -38,8 +38,6 @@ const char *const write_cartridge_list[] = {"WRITE TO CARTRIDGE ENABLED",
 const char *const utils_list[] = {"LOAD BITMAP", nullptr};
 const char *const help_list[] = {"ABOUT", "INSTRUCTIONS", nullptr};
 
-void menu_action_nothing() {}
-
 void menu_action_reset() {
     machine_reset();
     menu_active = 0;
@@ -83,9 +81,9 @@ const MenuNode menu_table[] = {
     {"LOAD CARTRIDGE", nullptr, menu_action_load_cartridge},
     {"LOAD FONT", nullptr, menu_action_load_font},
     {"MOUNT", nullptr, menu_action_mount_disk},
-    {"UNMOUNT", nullptr, menu_action_nothing},
+    {"UNMOUNT", nullptr, menu_action_unmount_disk},
     {"LOAD", nullptr, menu_action_load_cassette},
-    {"EJECT", nullptr, menu_action_nothing},
+    {"EJECT", nullptr, menu_action_eject_cassette},
 
     {"MODEL", model_list, nullptr},
     {"MEMORY", memory_list, nullptr},

@@ -2,14 +2,19 @@
 #include "vztool/disk_commands.h"
 
 #include "media/media_file.h"
+#include "media/output_file.h"
 #include "media/snapshot.h"
 #include "media/vzdos_fs.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -65,19 +70,26 @@ std::string printable(const char *bytes, size_t n) {
 }
 
 bool write_file(const char *path, const std::vector<uint8_t> &bytes) {
-    FILE *file = media_file_open(path, "wb");
-    if (file == nullptr) {
-        std::fprintf(stderr, "tarn-vz: %s: cannot be written\n", path);
-        return false;
-    }
-    bool written =
-        bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    written = std::fclose(file) == 0 && written;
-    if (!written) {
-        std::fprintf(stderr, "tarn-vz: %s: cannot be written\n", path);
-        std::remove(path);
-    }
-    return written;
+    std::string message;
+    if (output_file_replace(path, bytes.data(), bytes.size(), message)) return true;
+    std::fprintf(stderr, "tarn-vz: %s: %s\n", path, message.c_str());
+    return false;
+}
+
+// A running TARN holds a shared lock on each image it has mounted, and
+// would go on writing into the old file if this one were renamed over it.
+// The lock taken here is held until the process ends. false (after a
+// message) when TARN has the image.
+bool image_lock(const char *path) {
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return true; // nothing there yet, or nothing to share
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return true;
+    close(fd);
+    std::fprintf(stderr,
+                 "tarn-vz: %s: in use (a running TARN has it mounted); unmount it or end TARN "
+                 "first\n",
+                 path);
+    return false;
 }
 
 // The disk name for a file: its name without folder and extension, upper
@@ -139,7 +151,14 @@ int disk_command_dir(const char *image_path) {
     return STATUS_OK;
 }
 
-int disk_command_get(const char *image_path, const char *name, const char *out_path) {
+int disk_command_get(const char *image_path, const char *name, const char *out_path, bool force) {
+    // A file already there is replaced only when asked; a device or a FIFO
+    // (/dev/stdout) is written to.
+    struct stat st;
+    if (!force && stat(out_path, &st) == 0 && S_ISREG(st.st_mode)) {
+        std::fprintf(stderr, "tarn-vz: %s: exists; get --force replaces it\n", out_path);
+        return STATUS_FAILED;
+    }
     VzdosImage image;
     if (!image_load(image_path, image)) return STATUS_FAILED;
     VzdosEntry entry;
@@ -249,6 +268,7 @@ int disk_command_put(const char *image_path, const char *file_path, const char *
         std::fprintf(stderr, "tarn-vz: %s: no disk name can be made of it; give one\n", file_path);
         return STATUS_FAILED;
     }
+    if (!image_lock(image_path)) return STATUS_FAILED;
     VzdosImage image;
     if (!image_load(image_path, image)) return STATUS_FAILED;
     VzdosResult r = vzdos_put(image, type, disk_name, start, content.data(), content.size());
@@ -277,6 +297,7 @@ int disk_command_format(const char *image_path, bool force) {
         std::fprintf(stderr, "tarn-vz: %s: not a file\n", image_path);
         return STATUS_FAILED;
     }
+    if (!image_lock(image_path)) return STATUS_FAILED;
     VzdosImage image;
     vzdos_format(image);
     return image_save(image_path, image) ? STATUS_OK : STATUS_FAILED;

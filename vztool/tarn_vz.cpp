@@ -30,7 +30,7 @@ const char USAGE[] =
     "       tarn-vz info FILE.VZ\n"
     "       tarn-vz disasm FILE.VZ [--sym FILE] [--from ADDR] [--to ADDR]\n"
     "       tarn-vz dir IMAGE.DSK\n"
-    "       tarn-vz get IMAGE.DSK NAME OUT\n"
+    "       tarn-vz get [--force] IMAGE.DSK NAME OUT\n"
     "       tarn-vz put [--data] IMAGE.DSK FILE [NAME]\n"
     "       tarn-vz format [--force] IMAGE.DSK\n"
     "       tarn-vz --help\n"
@@ -40,7 +40,8 @@ const char USAGE[] =
     "          (bytes that cannot be typed are written {XX}); status 2 when the program's\n"
     "          line chain is damaged and the listing cannot give back the same bytes\n"
     "tokenize  write a listing as a BASIC snapshot for 0x7AE9, named after IN.BAS;\n"
-    "          --long-lines takes lines longer than the 64 characters a typed line holds\n"
+    "          --long-lines takes lines longer than the 64 characters a typed line holds;\n"
+    "          ` | } and ~, which no key makes, are left out with a warning naming the lines\n"
     "info      print the type, name, start and length of a snapshot\n"
     "disasm    disassemble a machine-code snapshot at its load address (Z80, undocumented\n"
     "          instructions included); --sym takes labels from pasmo's symbol table, a\n"
@@ -50,11 +51,14 @@ const char USAGE[] =
     "Disk images (40 tracks of 2480 bytes, as the emulator's drive keeps them):\n"
     "dir       list the files: type (T BASIC, B binary, D data), name, addresses, size,\n"
     "          and the sectors free\n"
-    "get       write file NAME as OUT: a T or B file as a .VZ snapshot, a D file as text\n"
+    "get       write file NAME as OUT: a T or B file as a .VZ snapshot, a D file as text;\n"
+    "          an existing OUT is replaced only with --force\n"
     "put       add a .VZ snapshot (BASIC as T, machine code as B) under NAME (default: the\n"
     "          file's name, cut to 8 characters); --data adds a text file as a D file;\n"
     "          a name that exists or a full disk is refused and the image left unchanged\n"
-    "format    write a blank formatted disk; --force formats an existing image anew\n";
+    "format    write a blank formatted disk; --force formats an existing image anew\n"
+    "put and format refuse an image a running TARN has mounted; an image or OUT named\n"
+    "through a link is replaced where the link points, keeping its mode and owner\n";
 
 // Snapshots hold at most a header and the 64 KB the program can fill.
 constexpr size_t SNAPSHOT_FILE_MAX = SNAPSHOT_HEADER_BYTES + 0x10000;
@@ -201,6 +205,9 @@ int command_tokenize(const char *in, const char *out, bool long_lines) {
         }
         return STATUS_FAILED;
     }
+    const std::string untypable =
+        basic_text_untypable_warning(reinterpret_cast<const char *>(text.data()), text.size());
+    if (!untypable.empty()) std::fprintf(stderr, "tarn-vz: %s: %s\n", in, untypable.c_str());
     SnapshotHeader header;
     std::memcpy(header.magic, "VZF0", sizeof header.magic);
     name_from_path(in, header.name);
@@ -390,7 +397,8 @@ int main(int argc, char **argv) {
             long_lines = true;
         } else if (std::strcmp(argv[i], "--data") == 0 && command == "put") {
             data = true;
-        } else if (std::strcmp(argv[i], "--force") == 0 && command == "format") {
+        } else if (std::strcmp(argv[i], "--force") == 0 &&
+                   (command == "format" || command == "get")) {
             force = true;
         } else if (std::strcmp(argv[i], "--help") == 0) {
             std::fputs(USAGE, stdout);
@@ -423,7 +431,7 @@ int main(int argc, char **argv) {
     if (command == "get") {
         if (operands.size() != 3)
             return usage_error("get takes a disk image, a file name and the file to write");
-        return disk_command_get(operands[0], operands[1], operands[2]);
+        return disk_command_get(operands[0], operands[1], operands[2], force);
     }
     if (command == "put") {
         if (operands.size() != 2 && operands.size() != 3)

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <png.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -195,6 +196,41 @@ TEST_F(HeadlessRun, ExitStatuses) {
         EXPECT_EQ(read("stdout.txt"), "") << name;
         EXPECT_EQ(read("stderr.txt"), "") << name;
     }
+}
+
+// A disk image that cannot be opened is named, and a headless run, which
+// would run without it, fails.
+TEST_F(HeadlessRun, ADiskImageThatCannotBeOpenedIsNamedAndFails) {
+    use_test_rom();
+    std::filesystem::create_directory(dir + "/folder");
+    write("locked.dsk", std::vector<uint8_t>(2480, 0));
+    chmod((dir + "/locked.dsk").c_str(), 0);
+    std::vector<std::string> images = {"folder", "no-folder/disk.dsk"};
+    if (geteuid() != 0) images.push_back("locked.dsk"); // root reads it all the same
+    for (const std::string &image : images) {
+        EXPECT_EQ(run({"-d", image, "--frames", "5"}), 1) << image << log();
+        EXPECT_NE(read("stderr.txt").find("cannot open the disk image \"" + image + "\""),
+                  std::string::npos)
+            << log();
+    }
+    EXPECT_FALSE(exists("no-folder"));
+}
+
+// An empty ROM file is no ROM; a short one is named with its size and run.
+TEST_F(HeadlessRun, AnEmptyRomFailsAndAShortOneIsNamedButRun) {
+    write("vzrom.v20", {});
+    EXPECT_EQ(run({"--frames", "5"}), 1) << log();
+    EXPECT_NE(read("stderr.txt").find("nothing in the system ROM \"vzrom.v20\""), std::string::npos)
+        << log();
+
+    std::vector<uint8_t> rom = e2e_read_file(TARN_E2E_TEST_ROM);
+    ASSERT_EQ(rom.size(), 16384u);
+    rom.resize(8000);
+    write("vzrom.v20", rom);
+    EXPECT_EQ(run({"--until-text", "TARN TEST ROM", "--frames", "500"}), 0) << log();
+    EXPECT_EQ(read("stderr.txt"),
+              "tarn: the system ROM \"vzrom.v20\" holds 8000 bytes, less than 16384; the rest "
+              "reads as 0xFF\n");
 }
 
 TEST_F(HeadlessRun, ScreenTextAndScreenshotAtReady) {
@@ -421,8 +457,9 @@ TEST_F(HeadlessRun, LoadFromStandardInput) {
 
 TEST_F(HeadlessRun, InterruptOrTerminationEndsTheRunWithItsResults) {
     use_test_rom();
-    // SIGHUP is a closed terminal: the same way out.
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    // SIGHUP is a closed terminal, SIGQUIT Ctrl-\, SIGPIPE a reader gone:
+    // the same way out.
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
         std::filesystem::remove(dir + "/screen.txt");
         start({"--screen-text", "screen.txt"});
         // Running on with no end of its own.

@@ -112,3 +112,6 @@ same:       inc hl
             ret
 
 title:      db "TARN TEST ROM", 0
+
+; A whole 16 KB image, as the machine's ROM is.
+            ds 0x4000 - $, 0xFF

@@ -56,3 +56,6 @@ decimal:    add a, 0x30
 put:        ld (de), a
             inc de
             ret
+
+; A whole 16 KB image, as the machine's ROM is.
+            ds 0x4000 - $, 0xFF

@@ -43,7 +43,7 @@ struct RomCase {
 
 TEST_F(RomImagesTest, SystemRomSizes) {
     const RomCase cases[] = {{16384, 16384, true}, {12288, 12288, true}, {20000, 16384, true},
-                             {0, 0, true},         {1, 1, true},         {-1, 0, false},
+                             {0, 0, false},        {1, 1, true},         {-1, 0, false},
                              {-2, 0, false}};
     for (const RomCase &c : cases) {
         SCOPED_TRACE(testing::Message() << "file size " << c.file_size);
@@ -55,6 +55,12 @@ TEST_F(RomImagesTest, SystemRomSizes) {
         }
         config.dos_rom_enabled = 0;
         system_roms_load();
+        // An empty file counts as no ROM at all; any other is loaded, its
+        // size kept for the message about a short one.
+        EXPECT_EQ(system_rom_missing, c.file_size <= 0 ? 1 : 0);
+        if (c.file_size >= 0) {
+            EXPECT_EQ(system_rom_size, c.file_size);
+        }
         if (!c.touched) {
             for (int a = 0; a < 0x7000; a++) ASSERT_EQ(main_memory.bytes[a], 0x5A) << a;
             continue;

@@ -196,11 +196,14 @@ TEST_F(BadInput, SystemRom) {
         config.dos_rom_enabled = 0;
         system_roms_load();
         const uint8_t *m = main_memory.bytes;
-        if (kind == MISSING || kind == DIRECTORY) {
+        // An empty file is no ROM, as a missing one.
+        EXPECT_EQ(system_rom_missing, kind == MISSING || kind == DIRECTORY || kind == EMPTY)
+            << KIND_NAMES[kind];
+        if (kind == MISSING || kind == DIRECTORY || kind == EMPTY) {
             EXPECT_TRUE(all_bytes(m, 0x6800, 0xA5)) << KIND_NAMES[kind];
             continue;
         }
-        size_t n = kind == EMPTY ? 0 : 100;
+        size_t n = 100;
         EXPECT_TRUE(all_bytes(m, n, 0x77)) << KIND_NAMES[kind];
         EXPECT_TRUE(all_bytes(m + n, 0x4000 - n, kind == HUGE ? 0x00 : 0xFF)) << KIND_NAMES[kind];
         EXPECT_TRUE(all_bytes(m + 0x4000, 0x2000, 0x7F)) << KIND_NAMES[kind];

@@ -529,4 +529,40 @@ TEST_F(BasicTextLoad, TabIsASpace) {
     }
 }
 
+// Characters no key of the machine makes are left out, as typing the line
+// leaves them, with a warning naming the lines; a {XX} byte keeps its byte.
+TEST_F(BasicTextLoad, UntypableCharactersAreLeftOutWithAWarning) {
+    const struct {
+        const char *given;
+        const char *as_typed;
+    } cases[] = {
+        {"10 PRINT \"A~B|C\"\n", "10 PRINT \"ABC\"\n"},
+        {"20 REM `X}\n", "20 REM X\n"},
+        {"30 A=1|2\n", "30 A=12\n"},
+    };
+    for (const auto &c : cases) {
+        Bytes given, as_typed;
+        BasicTextError error;
+        ASSERT_TRUE(basic_text_tokenize(c.given, std::strlen(c.given), 0x7AE9, 64, given, error))
+            << c.given << ": " << error.reason;
+        ASSERT_TRUE(
+            basic_text_tokenize(c.as_typed, std::strlen(c.as_typed), 0x7AE9, 64, as_typed, error));
+        EXPECT_EQ(given, as_typed) << c.given;
+    }
+
+    const std::string listing = "10 PRINT \"{7E}{7C}\"\n20 PRINT \"A~\"\n30 END\n 40 REM |\n";
+    EXPECT_EQ(basic_text_untypable_lines(listing.data(), listing.size()),
+              (std::vector<long>{20, 40}));
+    file_write("odd.bas", text_of(listing));
+    config.memory_top = 0xFFFF;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(basic_text_load_file("odd.bas"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tarn: odd.bas: lines 20, 40: characters the VZ keyboard has no key for (` | } ~) "
+              "left out, as typing would leave them ({XX} writes a byte)\n");
+    // The escaped bytes are kept.
+    const uint8_t *line10 = main_memory.bytes + 0x7AE9 + 4;
+    EXPECT_EQ(Bytes(line10, line10 + 5), (Bytes{0xB2, ' ', '"', 0x7E, 0x7C}));
+}
+
 } // namespace

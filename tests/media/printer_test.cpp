@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <sys/stat.h>
 
@@ -43,7 +44,7 @@ TEST_F(Printer, NamesAndTruncation) {
         {std::string(79, 's') + ".", ""},
     };
     for (const Case &c : cases) {
-        file_write("./out", {1, 2, 3}); // an existing file is truncated
+        file_write("./out", {1, 2, 3}); // an existing file is added to, never emptied
         printer_open(c.given.c_str());
         if (c.created.empty()) {
             EXPECT_EQ(printer_port_in(0), 0xFF) << c.given;
@@ -51,8 +52,12 @@ TEST_F(Printer, NamesAndTruncation) {
             EXPECT_FALSE(file_exists(c.given.substr(0, 75) + ".txt")) << c.given;
         } else {
             EXPECT_EQ(printer_port_in(0), 0xFE) << c.given;
-            EXPECT_TRUE(file_exists(c.created)) << c.given;
-            EXPECT_TRUE(file_read(c.created).empty()) << c.given;
+            printer_port_out(0x0E, 'Z');
+            const std::vector<uint8_t> held = c.created == "./out"
+                                                  ? std::vector<uint8_t>{1, 2, 3, 'Z'}
+                                                  : std::vector<uint8_t>{'Z'};
+            EXPECT_EQ(file_read(c.created), held) << c.given;
+            std::remove(c.created.c_str());
         }
     }
 }

@@ -130,4 +130,31 @@ TEST(DosE2e, ABadChecksumIsADiskError) {
     EXPECT_NE(screen.find("?DISK I/O ERROR"), std::string::npos) << screen;
 }
 
+// A disk word runs with interrupts off for longer than any fixed pause: the
+// next line waits until the ROM reads the keyboard again, and none is lost.
+TEST(DosE2e, LinesAfterADiskWordAreTypedWhole) {
+    E2eSession s;
+    VzdosImage v;
+    vzdos_format(v);
+    std::string screen =
+        run_program(s, "10 PRINT 1\nSAVE\"A\"\nDIR\nPRINT 123*2\n", " 246", v.bytes);
+    EXPECT_NE(screen.find("T:A"), std::string::npos) << screen;
+    EXPECT_EQ(s.log().find("not yet typed"), std::string::npos) << s.log();
+}
+
+// Text still waiting at the end of a run (a program that never reads the
+// keyboard again) is named on standard error.
+TEST(DosE2e, TextLeftUntypedAtTheEndIsReported) {
+    E2eSession s;
+    E2eOptions o;
+    o.files = {{"vzrom.v20", e2e_read_file(TARN_ROM_IMAGE)}};
+    o.args = {"--headless", "--type", "10 GOTO 10\nRUN\nPRINT 1\n", "--frames", "400"};
+    o.wait_for_window = false;
+    ASSERT_TRUE(s.start(o)) << s.log();
+    EXPECT_EQ(s.wait_exit(240000), 0) << s.log();
+    EXPECT_NE(s.log().find("the run ended with 8 typed characters not yet typed"),
+              std::string::npos)
+        << s.log();
+}
+
 } // namespace

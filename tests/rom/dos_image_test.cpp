@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "media/disk.h"
 #include "media/vzdos_fs.h"
 #include "tests/rom/rom_rig.h"
@@ -388,6 +393,42 @@ TEST_F(DosImage, ADataFileWrittenAgainIsReplaced) {
     std::vector<uint8_t> bytes;
     ASSERT_EQ(vzdos_file_read(after, entries[1], bytes).error, VZDOS_OK);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), std::string(" 2 \r"));
+}
+
+// The host takes no byte past track 0 (a file size limit stands in for a
+// full disk): the program's sector is lost, so the DOS must stop with an
+// error before the directory names the file, and say why on stderr.
+TEST_F(DosImage, AWriteTheHostRefusesIsADiskErrorAndLeavesNoEntry) {
+    VzdosImage img;
+    vzdos_format(img);
+    write_image(img.bytes);
+    const std::string log = (dir / "stderr.txt").string();
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {TRACK, TRACK};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        if (!std::freopen(log.c_str(), "w", stderr)) _exit(3);
+        boot();
+        rig.type("10 PRINT 1\nSAVE\"P\"\n");
+        bool error = wait_below("SAVE", "?WRITE PROTECTED", 600);
+        std::fflush(stderr);
+        _exit(::testing::Test::HasFailure() ? 4 : error ? 0 : 5);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "5: the DOS gave no error";
+    VzdosImage after;
+    std::string message;
+    ASSERT_TRUE(vzdos_image_load(image.c_str(), after, message)) << message;
+    std::vector<VzdosEntry> entries;
+    ASSERT_EQ(vzdos_list(after, entries).error, VZDOS_OK);
+    EXPECT_TRUE(entries.empty());
+    std::ifstream f(log);
+    std::string text{std::istreambuf_iterator<char>(f), {}};
+    EXPECT_NE(text.find("cannot write to the disk image " + image), std::string::npos) << text;
 }
 
 TEST_F(DosImage, TheCxxReaderReadsWhatTheDosWrites) {

@@ -66,6 +66,7 @@ uint8_t mem_read(uint16_t a) {
     if (a > r.memory_top) return 0x7F;
     if (a >= 0x6800 && a < 0x7000) {
         r.keyboard_reads++;
+        r.keyboard_rows |= static_cast<uint8_t>(~a);
         uint8_t v = 0xFF;
         for (int n = 0; n < 8; n++)
             if (!(a & (1 << n))) v &= r.keys[n];

@@ -34,6 +34,7 @@ struct RomRig {
     };
     std::vector<VideoWrite> video_writes; // to 0x7000-0x77FF
     uint32_t keyboard_reads = 0;          // reads of the keyboard area
+    uint8_t keyboard_rows = 0;            // the rows they selected (bit n: row n)
     // The disk controller on ports 0x10-0x1F, when a test fits one.
     uint8_t (*disk_in)(int offset) = nullptr;
     void (*disk_out)(uint8_t value) = nullptr;

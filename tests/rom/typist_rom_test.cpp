@@ -174,4 +174,44 @@ TEST_F(TypistRom, ShiftedSymbolsAndLowerCaseReachTheInputLine) {
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(rig.mem + 0x79E9), upper.size()), upper);
 }
 
+// A line that runs for longer than any fixed pause (a loop here; a disk
+// word with interrupts off is the same): the next line is typed only once
+// the ROM reads the whole keyboard again, and none of it is lost.
+TEST_F(TypistRom, TheNextLineWaitsUntilTheRomReadsTheKeyboardAgain) {
+    static const uint8_t no_key[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    typist_append(std::string("FOR I=1 TO 3000:NEXT\nPRINT 12345\n"));
+    bool polled = false;
+    int frames = 0;
+    for (; typist_busy() && frames < 20000; frames++) {
+        std::memcpy(rig.keys, no_key, sizeof rig.keys);
+        typist_frame(rig.keys, polled);
+        const uint32_t reads = rig.keyboard_reads;
+        rig.keyboard_rows = 0;
+        rig.run_frames(1);
+        polled = typist_keyboard_polled(rig.keyboard_reads - reads, rig.keyboard_rows);
+    }
+    std::memcpy(rig.keys, no_key, sizeof rig.keys);
+    ASSERT_FALSE(typist_busy());
+    // Long enough for the loop to outlast the fixed pause many times over.
+    EXPECT_GT(frames, 4 * typist_return_frames(20)) << rig.screen();
+    rig.run_frames(10);
+    const int typed = rig.find_row("PRINT 12345");
+    ASSERT_GE(typed, 0) << rig.screen();
+    ASSERT_LT(typed, 15) << rig.screen();
+    EXPECT_EQ(rig.row(typed + 1), " 12345") << rig.screen();
+}
+
+// The rule itself: many reads covering every row, and not a row or two.
+TEST(TypistPolling, WholeKeyboardScansCountAndBreakChecksDoNot) {
+    struct Case {
+        uint32_t reads;
+        uint8_t rows;
+        bool polled;
+    } cases[] = {{400, 0xFF, true},   {16, 0xFF, true},    {15, 0xFF, false},
+                 {5000, 0x02, false}, {5000, 0xA2, false}, {0, 0x00, false}};
+    for (const Case &c : cases)
+        EXPECT_EQ(typist_keyboard_polled(c.reads, c.rows), c.polled)
+            << c.reads << " " << int(c.rows);
+}
+
 } // namespace

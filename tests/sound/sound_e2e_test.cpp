@@ -11,8 +11,12 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -190,6 +194,90 @@ TEST(SoundRecording, F8RecordsIntoTheNextFreeNumber) {
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep");
     s.close_window();
     EXPECT_EQ(s.wait_exit(), 0);
+}
+
+// An existing file keeps what it holds while the run records; it becomes
+// the recording only at the end.
+TEST(SoundRecording, AnExistingFileIsReplacedOnlyAtTheEnd) {
+    E2eSession s;
+    E2eOptions o = tone_options({"--headless", "--audio", "tone.wav"});
+    o.files.push_back({"tone.wav", {'o', 'l', 'd'}});
+    o.wait_for_window = false;
+    ASSERT_TRUE(s.start(o)) << s.log();
+    sleep_ms(1500); // more than the second after which the header is brought up to date
+    const std::vector<uint8_t> during = s.read("tone.wav");
+    EXPECT_EQ(std::string(during.begin(), during.end()), "old");
+    ASSERT_TRUE(s.send_signal(SIGTERM));
+    EXPECT_EQ(s.wait_exit(), 128 + SIGTERM) << s.log();
+    EXPECT_GT(wav_samples(s.read("tone.wav")).size(), size_t(RATE)) << s.log();
+    int files = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(s.directory()))
+        files += entry.path().filename().string().rfind("tone.wav", 0) == 0;
+    EXPECT_EQ(files, 1) << "a temporary file was left";
+}
+
+// Into a pipe the WAV is a stream: the header once, with the largest sizes,
+// then every sample of the run.
+TEST(SoundRecording, APipeGetsTheWholeRunAsAStream) {
+    char folder[] = "/tmp/tarn-audio-pipe-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string fifo = std::string(folder) + "/sound.wav";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    E2eSession s;
+    E2eOptions o = tone_options({"--headless", "--frames", "200", "--audio", fifo});
+    o.wait_for_window = false;
+    ASSERT_TRUE(s.start(o)) << s.log();
+    std::vector<uint8_t> bytes;
+    const int fd = open(fifo.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    uint8_t chunk[65536];
+    for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) != 0;) {
+        if (got < 0) break;
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    close(fd);
+    EXPECT_EQ(s.wait_exit(60000), 0) << s.log();
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(bytes.size(), 44u + 200u * 882u * 2u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+    EXPECT_EQ(u32_at(bytes, 4), 0xFFFFFFFEu) << "the RIFF size";
+    EXPECT_EQ(u32_at(bytes, 40), 0xFFFFFFDAu) << "the data size";
+    std::vector<int16_t> samples((bytes.size() - 44) / 2);
+    std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 2);
+    expect_clean_tone(samples, 3.5);
+}
+
+// F8 during --audio's recording starts a numbered one and leaves --audio's
+// going: it holds the whole run.
+TEST(SoundRecording, F8AndAudioRecordIndependently) {
+    E2eSession s;
+    E2eOptions o = tone_options({"--audio", "tone.wav"});
+    ASSERT_TRUE(s.start(o)) << s.log();
+    sleep_ms(1000);
+    ASSERT_TRUE(s.key_press("F8"));
+    for (int tries = 0; tries < 20 && s.read("tarn-0001.wav").empty(); tries++) {
+        sleep_ms(500);
+        if (s.read("tarn-0001.wav").empty()) s.key_press("F8");
+    }
+    ASSERT_FALSE(s.read("tarn-0001.wav").empty()) << s.log();
+    sleep_ms(1500);
+    ASSERT_TRUE(s.key_press("F8"));
+    std::string log;
+    for (int tries = 0; tries < 40; tries++) {
+        log = s.log();
+        if (log.find("Sound saved as tarn-0001.wav") != std::string::npos) break;
+        sleep_ms(250);
+    }
+    EXPECT_NE(log.find("Sound saved as tarn-0001.wav"), std::string::npos) << log;
+    EXPECT_EQ(log.find("tone.wav"), std::string::npos) << log;
+    sleep_ms(1000);
+    ASSERT_TRUE(s.close_window());
+    ASSERT_EQ(s.wait_exit(), 0) << s.log();
+    const size_t numbered = wav_samples(s.read("tarn-0001.wav")).size();
+    const size_t whole = wav_samples(s.read("tone.wav")).size();
+    EXPECT_GT(numbered, size_t(RATE));
+    // The whole run: a second before F8 and one after its second press.
+    EXPECT_GT(whole, numbered + size_t(RATE * 1.5)) << numbered << " " << whole;
 }
 
 } // namespace

@@ -20,3 +20,6 @@ tone_low:   ld a, 0x20
             ld b, DELAY
 wait_low:   djnz wait_low
             jp tone_high
+
+; A whole 16 KB image, as the machine's ROM is.
+            ds 0x4000 - $, 0xFF

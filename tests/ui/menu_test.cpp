@@ -1,6 +1,8 @@
 #include "machine/latch_ports.h"
 #include "machine/memory.h"
 #include "machine/scanline_clock.h"
+#include "media/cassette.h"
+#include "media/disk.h"
 #include "shell/quit.h"
 #include "shell/sound_ring.h"
 #include "ui/menu_text.h"
@@ -234,21 +236,37 @@ TEST_F(MenuTest, EscapeClosesFromAnyDepthInTheSamePass) {
     }
 }
 
-TEST_F(MenuTest, EmptyLeavesReturnToTheTopLevel) {
-    const std::vector<std::vector<std::string>> walks = {{"FILE", "DISK", "UNMOUNT"},
-                                                         {"FILE", "CASSETTE", "EJECT"}};
-    for (const auto &walk : walks) {
-        script_begin();
-        menu_active = 1;
-        const MachineConfig before = config;
-        script_walk(walk);
-        script_capture();
-        menu_run();
-        EXPECT_EQ(screen_row_trimmed(capture(0), 3), padded(13, "FILE")) << walk.back();
-        EXPECT_EQ(screen_row_trimmed(capture(0), 8), padded(13, "QUIT")) << walk.back();
-        EXPECT_EQ(memcmp(&before, &config, sizeof config), 0);
-        EXPECT_EQ(script_overrun, 1);
+// UNMOUNT empties the drive (the track under the head too) and EJECT takes
+// the tape out; each closes the menu.
+TEST_F(MenuTest, UnmountAndEjectEmptyTheirDevice) {
+    {
+        FILE *image = std::fopen("disk.dsk", "wb");
+        ASSERT_NE(image, nullptr);
+        const std::vector<uint8_t> bytes(DISK_TRACK_BYTES * 2, 0xA5);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), image), bytes.size());
+        std::fclose(image);
     }
+    ASSERT_EQ(disk_mount(0, "disk.dsk"), 0);
+    disk_port_out(0x10 | 0x40); // drive 0 selected, write gate closed: track 0 loaded
+    ASSERT_EQ(disk_controller.track_buffer[0], 0xA5);
+    cassette_set_file("tape");
+    script_begin();
+    menu_active = 1;
+    script_walk({"FILE", "DISK", "UNMOUNT"});
+    menu_run();
+    EXPECT_EQ(menu_active, 0);
+    EXPECT_EQ(disk_controller.image[0], nullptr);
+    EXPECT_EQ(disk_controller.track_buffer[0], 0x00);
+    EXPECT_STREQ(cassette_file_name, "tape.wav");
+
+    script_begin();
+    menu_active = 1;
+    script_walk({"FILE", "CASSETTE", "EJECT"});
+    menu_run();
+    EXPECT_EQ(menu_active, 0);
+    EXPECT_STREQ(cassette_file_name, "");
+    EXPECT_EQ(cassette_play(), -1); // no tape to play
+    disk_port_out(0x00);
 }
 
 TEST_F(MenuTest, ClosingLeavesEndTheMenu) {

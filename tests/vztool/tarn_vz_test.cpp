@@ -1,3 +1,4 @@
+#include "media/disk.h"
 #include "media/vzdos_fs.h"
 #include "tests/media/scratch_dir.h"
 
@@ -314,7 +315,7 @@ TEST_F(TarnVz, DiskFilesGoInAndComeBackOut) {
 
     ASSERT_EQ(tarn_vz("get disk.dsk hello back.vz").status, 0);
     EXPECT_EQ(file_read("back.vz"), basic);
-    ASSERT_EQ(tarn_vz("get disk.dsk MC back.vz").status, 0);
+    ASSERT_EQ(tarn_vz("get --force disk.dsk MC back.vz").status, 0);
     EXPECT_EQ(file_read("back.vz"), code);
     ASSERT_EQ(tarn_vz("get disk.dsk notes notes.back").status, 0);
     EXPECT_EQ(string_of(file_read("notes.back")), "1,2\nHELLO, WORLD\n");
@@ -447,7 +448,7 @@ TEST_F(TarnVz, DirShowsTitleEntriesAsStored) {
 TEST_F(TarnVz, HelpNamesTheDiskCommands) {
     ToolRun run = tarn_vz("--help");
     for (const char *word :
-         {"tarn-vz dir IMAGE.DSK", "tarn-vz get IMAGE.DSK NAME OUT",
+         {"tarn-vz dir IMAGE.DSK", "tarn-vz get [--force] IMAGE.DSK NAME OUT",
           "tarn-vz put [--data] IMAGE.DSK FILE [NAME]", "tarn-vz format [--force] IMAGE.DSK"})
         EXPECT_NE(run.out.find(word), std::string::npos) << word;
 }
@@ -476,6 +477,100 @@ TEST_F(TarnVz, FailedWriteLeavesTheOutputPathAlone) {
         files++;
     }
     EXPECT_EQ(files, 5); // p.bas, full.vz, old.vz, out.txt, err.txt
+}
+
+// A failed get never removes what the output path named (here a link to a
+// full device), and an existing file is replaced only with --force.
+TEST_F(TarnVz, GetLeavesTheOutputAloneUnlessToldToReplaceIt) {
+    ASSERT_EQ(tarn_vz("format disk.dsk").status, 0);
+    const Bytes basic = snapshot(0xF0, 0x7AE9, "HELLO", Bytes(20, 0x41));
+    file_write("hello.vz", basic);
+    ASSERT_EQ(tarn_vz("put disk.dsk hello.vz").status, 0);
+
+    ASSERT_EQ(symlink("/dev/full", "full.vz"), 0);
+    ToolRun full = tarn_vz("get disk.dsk hello full.vz");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_NE(full.err.find("tarn-vz: full.vz: cannot be written"), std::string::npos) << full.err;
+    struct stat info;
+    ASSERT_EQ(lstat("full.vz", &info), 0) << "the link was removed";
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+
+    file_write("mine.vz", bytes_of("mine"));
+    ToolRun refused = tarn_vz("get disk.dsk hello mine.vz");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "tarn-vz: mine.vz: exists; get --force replaces it\n");
+    EXPECT_EQ(string_of(file_read("mine.vz")), "mine");
+
+    ToolRun forced = tarn_vz("get --force disk.dsk hello mine.vz");
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(file_read("mine.vz"), basic);
+    // disk.dsk, hello.vz, full.vz, mine.vz, out.txt, err.txt: no temporary file left
+    EXPECT_EQ(files_in_folder(), 6);
+}
+
+// An image named through a symbolic or a hard link: the file linked to
+// takes the change, keeps its mode, and the links stay links.
+TEST_F(TarnVz, PutAndFormatThroughLinksChangeTheRealImage) {
+    ASSERT_EQ(tarn_vz("format real.dsk").status, 0);
+    ASSERT_EQ(chmod("real.dsk", 0640), 0);
+    ASSERT_EQ(symlink("real.dsk", "soft.dsk"), 0);
+    ASSERT_EQ(link("real.dsk", "hard.dsk"), 0);
+    struct stat before;
+    ASSERT_EQ(stat("real.dsk", &before), 0);
+    file_write("hello.vz", snapshot(0xF0, 0x7AE9, "HELLO", Bytes(20, 0x41)));
+    file_write("code.vz", snapshot(0xF1, 0x8000, "MC", Bytes(20, 0xC9)));
+
+    struct Case {
+        const char *command;
+        size_t files; // on real.dsk after it
+    };
+    const Case cases[] = {
+        {"put soft.dsk hello.vz", 1},   {"put hard.dsk code.vz", 2},
+        {"format --force soft.dsk", 0}, {"put hard.dsk hello.vz", 1},
+        {"format --force hard.dsk", 0},
+    };
+    for (const Case &c : cases) {
+        ToolRun run = tarn_vz(c.command);
+        ASSERT_EQ(run.status, 0) << c.command << ": " << run.err;
+        std::vector<VzdosEntry> entries;
+        VzdosImage real = image_of("real.dsk");
+        ASSERT_EQ(vzdos_list(real, entries).error, VZDOS_OK) << c.command;
+        EXPECT_EQ(entries.size(), c.files) << c.command;
+        struct stat soft, hard, after;
+        ASSERT_EQ(lstat("soft.dsk", &soft), 0);
+        EXPECT_TRUE(S_ISLNK(soft.st_mode)) << c.command;
+        ASSERT_EQ(stat("hard.dsk", &hard), 0);
+        ASSERT_EQ(stat("real.dsk", &after), 0);
+        EXPECT_EQ(hard.st_ino, after.st_ino) << c.command;
+        EXPECT_EQ(after.st_nlink, 2u) << c.command;
+        EXPECT_EQ(after.st_mode & 07777, 0640u) << c.command;
+        EXPECT_EQ(after.st_uid, before.st_uid) << c.command;
+    }
+    // real.dsk, soft.dsk, hard.dsk, hello.vz, code.vz, out.txt, err.txt
+    EXPECT_EQ(files_in_folder(), 7);
+}
+
+// While the emulator has an image mounted, put and format leave it alone:
+// a new file renamed over it would take none of the emulator's later writes.
+TEST_F(TarnVz, AnImageTheEmulatorHasMountedIsRefused) {
+    ASSERT_EQ(tarn_vz("format disk.dsk").status, 0);
+    const Bytes formatted = file_read("disk.dsk");
+    file_write("hello.vz", snapshot(0xF0, 0x7AE9, "HELLO", Bytes(20, 0x41)));
+    ASSERT_EQ(disk_mount(0, "disk.dsk"), 0);
+    for (const char *command : {"put disk.dsk hello.vz", "format --force disk.dsk"}) {
+        ToolRun run = tarn_vz(command);
+        EXPECT_EQ(run.status, 1) << command;
+        EXPECT_EQ(run.err,
+                  "tarn-vz: disk.dsk: in use (a running TARN has it mounted); unmount it or end "
+                  "TARN first\n")
+            << command;
+        EXPECT_EQ(file_read("disk.dsk"), formatted) << command;
+    }
+    // dir and get only read it.
+    EXPECT_EQ(tarn_vz("dir disk.dsk").status, 0);
+    disk_unmount(0);
+    ToolRun put = tarn_vz("put disk.dsk hello.vz");
+    EXPECT_EQ(put.status, 0) << put.err;
 }
 
 } // namespace
