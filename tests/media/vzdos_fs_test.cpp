@@ -117,7 +117,8 @@ struct HandTrack {
     // What would run past the end of the track is left out.
     void data(size_t at, const Bytes &d, int sum) {
         Bytes part = {0x00, 0xC3, 0x18, 0xE7, 0xFE};
-        part.insert(part.end(), d.begin(), d.end());
+        // Byte by byte: GCC 12 misreads a vector insert here as an overread.
+        for (uint8_t b : d) part.push_back(b);
         part.push_back(sum & 0xFF);
         part.push_back((sum >> 8) & 0xFF);
         for (size_t i = 0; i < part.size() && at + i < bytes.size(); i++) bytes[at + i] = part[i];
