@@ -11,6 +11,7 @@ DiskController disk_controller = {
     .write_protect = {0x80, 0x80},
     .head_position = {80, 80},
     .image = {nullptr, nullptr},
+    .layout = {DISK_LAYOUT_DRIVE, DISK_LAYOUT_DRIVE},
     .status = 0,
     .track_buffer = {},
     .ring_position = 0,
@@ -46,6 +47,36 @@ FILE *selected_image() {
 long track_offset() {
     return static_cast<long>(disk_controller.head_position[disk_controller.selected_drive]) *
            DISK_HALF_TRACK_BYTES;
+}
+
+const DiskLayout &selected_layout() {
+    return disk_controller.layout[disk_controller.selected_drive];
+}
+
+// An image in an archive's layout: the bytes from `position` (counted as in
+// the drive's own layout) are read or written piece by piece where the file
+// holds them. Bytes the file has no room for read as 0 and are not written,
+// so the file keeps its size.
+void archive_transfer(FILE *image, long long position, uint8_t *bytes, int count, bool write) {
+    const DiskLayout &layout = selected_layout();
+    while (count > 0) {
+        int track = static_cast<int>(position / DISK_TRACK_BYTES);
+        int offset = static_cast<int>(position % DISK_TRACK_BYTES);
+        int piece = DISK_TRACK_BYTES - offset < count ? DISK_TRACK_BYTES - offset : count;
+        int held = disk_layout_track_bytes(layout, track) - offset;
+        int in_file = held <= 0 ? 0 : held < piece ? held : piece;
+        long long at = disk_layout_file_offset(layout, track, offset);
+        if (!write) std::memset(bytes, 0, piece);
+        if (in_file > 0 && std::fseek(image, static_cast<long>(at), SEEK_SET) == 0) {
+            size_t done = write ? std::fwrite(bytes, 1, in_file, image)
+                                : std::fread(bytes, 1, in_file, image);
+            (void)done; // failures go unnoticed, as with the drive's own images
+        }
+        std::clearerr(image);
+        position += piece;
+        bytes += piece;
+        count -= piece;
+    }
 }
 
 void step(uint8_t phases) {
@@ -86,12 +117,24 @@ void shift_in_write_bit(uint8_t value) {
     d.ring_position = (d.ring_position + 1) % DISK_RING_BYTES;
 }
 
+// Looks at the start and the size of a freshly opened image.
+DiskLayout disk_layout_of_file(FILE *image) {
+    uint8_t head[DISK_TRACK_BYTES + 32];
+    size_t got = std::fread(head, 1, sizeof head, image);
+    long long size = -1;
+    if (std::fseek(image, 0, SEEK_END) == 0) size = std::ftell(image);
+    std::rewind(image);
+    return disk_layout_detect(size, head, got);
+}
+
 } // namespace
 
 void disk_load_track() {
     DiskController &d = disk_controller;
     FILE *image = selected_image();
-    if (image != nullptr) {
+    if (image != nullptr && disk_layout_is_archive(selected_layout())) {
+        archive_transfer(image, track_offset(), d.track_buffer, DISK_TRACK_BYTES, false);
+    } else if (image != nullptr) {
         if (std::fseek(image, track_offset(), SEEK_SET) == 0) {
             size_t got = std::fread(d.track_buffer, 1, DISK_TRACK_BYTES, image);
             (void)got; // the rest of a short track keeps what the buffer held
@@ -117,6 +160,26 @@ void disk_store_track() {
     if (count <= 0) return;
     int start = d.write_start;
     int first = DISK_RING_BYTES - start < count ? DISK_RING_BYTES - start : count;
+    if (disk_layout_is_archive(selected_layout())) {
+        // A track without its tail has no room for the byte by which the last
+        // sector's rewritten data part runs past the format's: one of its
+        // leading gap bytes is left out instead, as a format spaces it.
+        long long position = track_offset() + start;
+        int offset = static_cast<int>(position % DISK_TRACK_BYTES);
+        int room = disk_layout_track_bytes(selected_layout(),
+                                           static_cast<int>(position / DISK_TRACK_BYTES));
+        if (count == first && offset < room && offset + count == room + 1 && count > 2 &&
+            d.track_buffer[start] == 0x80 && d.track_buffer[start + 1] == 0x80) {
+            start++;
+            first--;
+            count--;
+        }
+        archive_transfer(image, position, d.track_buffer + start, first, true);
+        if (count > first)
+            archive_transfer(image, position + first, d.track_buffer, count - first, true);
+        std::fflush(image);
+        return;
+    }
     if (std::fseek(image, track_offset() + start, SEEK_SET) == 0) {
         std::fwrite(d.track_buffer + start, 1, first, image);
         // A span that ran past the end of the ring continues from its start.
@@ -203,6 +266,7 @@ int disk_mount(int drive, const char *path) {
     }
     if (image == nullptr) return 1;
     d.image[drive] = image;
+    d.layout[drive] = disk_layout_of_file(image);
     d.head_position[drive] = 0;
     return 0;
 }

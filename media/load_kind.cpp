@@ -55,7 +55,10 @@ bool is_basic_text(const uint8_t *b, size_t n) {
     return at < n && b[at] >= '0' && b[at] <= '9';
 }
 
+// The drive's own images, and those of the archives' layouts (short tails,
+// a stray byte).
 bool is_disk_size(long long size) {
+    if (size == 99184 || size == 99185 || size == 98560 || size == 98561) return true;
     return size > 0 && size % DISK_TRACK_BYTES == 0 && size <= DISK_TRACKS_MAX * DISK_TRACK_BYTES;
 }
 

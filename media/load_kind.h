@@ -15,7 +15,8 @@ enum LoadKind {
 // Content that names its kind decides first: a RIFF/WAVE header, the "VZF0"
 // or "VZF1" snapshot magic, or printable text whose first line starts with a
 // line number. Then the extension (.vz .bas .txt .wav .dsk, any case). Last,
-// weaker content: a file of whole disk tracks (2480 bytes each, up to 41), or
+// weaker content: a file of whole disk tracks (2480 bytes each, up to 41, or
+// an archive's layout of them: 99184, 99185, 98560 or 98561 bytes), or
 // a snapshot header without its magic (type 0xF0 or 0xF1, name printable).
 // A missing or unreadable file, or a folder, is UNKNOWN.
 LoadKind load_kind_detect(const char *path);

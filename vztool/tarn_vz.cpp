@@ -6,8 +6,8 @@
 #include "media/output_file.h"
 #include "media/snapshot.h"
 #include "monitor/symbols.h"
-#include "z80/disasm.h"
 #include "vztool/disk_commands.h"
+#include "z80/disasm.h"
 
 #include <cctype>
 #include <cstdio>
@@ -46,7 +46,9 @@ const char USAGE[] =
     "          z80asm -L label file or ADDR NAME lines; --from and --to limit the listing\n"
     "          (hexadecimal as 7B00, $7B00 or 0x7B00, #decimal, or a label)\n"
     "\n"
-    "Disk images (40 tracks of 2480 bytes, as the emulator's drive keeps them):\n"
+    "Disk images (40 tracks of 2480 bytes, as the emulator's drive keeps them, or\n"
+    "2464-byte tracks, a short last track or a stray byte after them, as archives\n"
+    "hold them; an image is written back in its own layout and size):\n"
     "dir       list the files: type (T BASIC, B binary, D data), name, addresses, size,\n"
     "          and the sectors free\n"
     "get       write file NAME as OUT: a T or B file as a .VZ snapshot, a D file as text\n"

@@ -479,3 +479,72 @@ TEST_F(TarnVz, FailedWriteLeavesTheOutputPathAlone) {
 }
 
 } // namespace
+
+namespace {
+
+// One drive image cut as archives hold them: the last track or every track
+// without its 16-byte tail, a stray byte after it or not.
+Bytes archive_layout_of(const Bytes &drive, bool all_short, bool stray) {
+    Bytes out;
+    for (int t = 0; t < 40; t++) {
+        size_t keep = all_short || t == 39 ? 2464 : 2480;
+        out.insert(out.end(), drive.begin() + t * 2480, drive.begin() + t * 2480 + keep);
+    }
+    if (stray) out.push_back(0x1A);
+    return out;
+}
+
+} // namespace
+
+TEST_F(TarnVz, EveryArchiveLayoutListsGetsAndPutsInItsOwnSize) {
+    ASSERT_EQ(tarn_vz("format disk.dsk").status, 0);
+    Bytes basic = snapshot(0xF0, 0x7AE9, "HELLO", Bytes(300, 0x41));
+    Bytes code = snapshot(0xF1, 0x8000, "CODE", Bytes(2100, 0xC9)); // 17 sectors: onto track 2
+    file_write("hello.vz", basic);
+    file_write("code.vz", code);
+    ASSERT_EQ(tarn_vz("put disk.dsk hello.vz").status, 0);
+    Bytes drive = file_read("disk.dsk");
+    ToolRun expected = tarn_vz("dir disk.dsk");
+    ASSERT_EQ(expected.status, 0);
+    const struct {
+        bool all_short, stray;
+        size_t size;
+    } cases[] = {
+        {false, false, 99184}, {false, true, 99185}, {true, false, 98560}, {true, true, 98561}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.size);
+        Bytes cut = archive_layout_of(drive, c.all_short, c.stray);
+        ASSERT_EQ(cut.size(), c.size);
+        file_write("cut.dsk", cut);
+        ToolRun listed = tarn_vz("dir cut.dsk");
+        EXPECT_EQ(listed.status, 0) << listed.err;
+        EXPECT_EQ(listed.out, expected.out);
+        ToolRun got = tarn_vz("get cut.dsk hello back.vz");
+        ASSERT_EQ(got.status, 0) << got.err;
+        EXPECT_EQ(file_read("back.vz"), basic);
+        ToolRun put = tarn_vz("put cut.dsk code.vz");
+        ASSERT_EQ(put.status, 0) << put.err;
+        Bytes after = file_read("cut.dsk");
+        EXPECT_EQ(after.size(), c.size);
+        if (c.stray) {
+            EXPECT_EQ(after.back(), 0x1A);
+        }
+        // every sector as the same put leaves the drive's own image
+        file_write("ref.dsk", drive);
+        ASSERT_EQ(tarn_vz("put ref.dsk code.vz").status, 0);
+        VzdosImage ours, reference;
+        std::string message;
+        ASSERT_TRUE(vzdos_image_load("cut.dsk", ours, message)) << message;
+        ASSERT_TRUE(vzdos_image_load("ref.dsk", reference, message)) << message;
+        for (int t = 0; t < 40; t++)
+            for (int s = 0; s < 16; s++) {
+                uint8_t a[128], b[128];
+                ASSERT_EQ(vzdos_sector_read(ours, t, s, a).error, VZDOS_OK) << t << "/" << s;
+                ASSERT_EQ(vzdos_sector_read(reference, t, s, b).error, VZDOS_OK);
+                ASSERT_EQ(std::memcmp(a, b, 128), 0) << t << "/" << s;
+            }
+        got = tarn_vz("get cut.dsk code back.vz");
+        ASSERT_EQ(got.status, 0) << got.err;
+        EXPECT_EQ(file_read("back.vz"), code);
+    }
+}
