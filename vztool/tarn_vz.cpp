@@ -7,6 +7,7 @@
 #include "media/snapshot.h"
 #include "monitor/symbols.h"
 #include "vztool/disk_commands.h"
+#include "vztool/tape_commands.h"
 #include "z80/disasm.h"
 
 #include <cctype>
@@ -33,6 +34,8 @@ const char USAGE[] =
     "       tarn-vz get IMAGE.DSK NAME OUT\n"
     "       tarn-vz put [--data] IMAGE.DSK FILE [NAME]\n"
     "       tarn-vz format [--force] IMAGE.DSK\n"
+    "       tarn-vz tape TAPE\n"
+    "       tarn-vz tape IN OUT [NUMBER]\n"
     "       tarn-vz --help\n"
     "\n"
     "list      print a BASIC snapshot as a listing that tokenizes back to the same bytes\n"
@@ -55,7 +58,13 @@ const char USAGE[] =
     "put       add a .VZ snapshot (BASIC as T, machine code as B) under NAME (default: the\n"
     "          file's name, cut to 8 characters); --data adds a text file as a D file;\n"
     "          a name that exists or a full disk is refused and the image left unchanged\n"
-    "format    write a blank formatted disk; --force formats an existing image anew\n";
+    "format    write a blank formatted disk; --force formats an existing image anew\n"
+    "\n"
+    "Tapes (.cvz tape byte images, .wav recordings of any rate, 8 or 16-bit):\n"
+    "tape      with one file, list its programs: number, type, name, addresses, size and\n"
+    "          whether the checksum is right; with two, convert IN (.vz, .cvz or .wav) to\n"
+    "          OUT by OUT's extension: .cvz, .wav (22050 Hz 8-bit mono, the machine's own\n"
+    "          signal) or .vz (program NUMBER of the tape, the first by default)\n";
 
 // Snapshots hold at most a header and the 64 KB the program can fill.
 constexpr size_t SNAPSHOT_FILE_MAX = SNAPSHOT_HEADER_BYTES + 0x10000;
@@ -427,6 +436,21 @@ int main(int argc, char **argv) {
             return usage_error("put takes a disk image, a file and an optional name");
         return disk_command_put(operands[0], operands[1],
                                 operands.size() == 3 ? operands[2] : nullptr, data);
+    }
+    if (command == "tape") {
+        if (operands.size() == 1) return tape_command_list(operands[0]);
+        if (operands.size() == 2 || operands.size() == 3) {
+            int number = 1;
+            if (operands.size() == 3) {
+                char *end = nullptr;
+                long n = std::strtol(operands[2], &end, 10);
+                if (end == operands[2] || *end != '\0' || n < 1 || n > 10000)
+                    return usage_error("the program number is a number from 1");
+                number = static_cast<int>(n);
+            }
+            return tape_command_convert(operands[0], operands[1], number);
+        }
+        return usage_error("tape takes a tape to list, or a file to convert and the file to write");
     }
     return usage_error(("unknown command " + command).c_str());
 }

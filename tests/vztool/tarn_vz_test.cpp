@@ -548,3 +548,49 @@ TEST_F(TarnVz, EveryArchiveLayoutListsGetsAndPutsInItsOwnSize) {
         EXPECT_EQ(file_read("back.vz"), code);
     }
 }
+
+TEST_F(TarnVz, TapesConvertBothWaysAndList) {
+    Bytes code = snapshot(0xF1, 0x8000, "GAME", Bytes(700, 0x3C));
+    for (size_t i = 0; i < 700; i++) code[24 + i] = static_cast<uint8_t>(i * 11);
+    file_write("game.vz", code);
+    ToolRun run = tarn_vz("tape game.vz game.cvz");
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(tarn_vz("tape game.cvz game.wav").status, 0);
+    run = tarn_vz("tape game.wav back.vz");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(file_read("back.vz"), code);
+    ASSERT_EQ(tarn_vz("tape game.wav back.cvz").status, 0);
+    EXPECT_EQ(file_read("back.cvz"), file_read("game.cvz"));
+
+    // a second program after the first, its sum damaged
+    Bytes tape = file_read("game.cvz");
+    Bytes basic = snapshot(0xF0, 0x7AE9, "LATER", Bytes(10, 0x41));
+    file_write("later.vz", basic);
+    ASSERT_EQ(tarn_vz("tape later.vz later.cvz").status, 0);
+    Bytes later = file_read("later.cvz");
+    later[later.size() - 22] ^= 1; // the sum's low byte
+    tape.insert(tape.end(), later.begin(), later.end());
+    file_write("two.cvz", tape);
+    ASSERT_EQ(tarn_vz("tape two.cvz two.wav").status, 0);
+    for (const char *name : {"two.cvz", "two.wav"}) {
+        run = tarn_vz(std::string("tape ") + name);
+        EXPECT_EQ(run.status, 0) << name << run.err;
+        EXPECT_EQ(run.out, " 1  B F1  GAME               8000-82BC    700 bytes  checksum right\n"
+                           " 2  T F0  LATER              7AE9-7AF3     10 bytes  checksum WRONG\n"
+                           "2 programs\n")
+            << name;
+    }
+    run = tarn_vz("tape two.wav second.vz 2");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("checksum wrong"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists("second.vz"));
+    run = tarn_vz("tape two.cvz first.vz");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(file_read("first.vz"), code);
+    EXPECT_EQ(tarn_vz("tape two.cvz out.txt").status, 1);
+    EXPECT_EQ(tarn_vz("tape two.cvz first.vz 0").status, 1);
+    file_write("empty.cvz", Bytes(100, 0x80));
+    run = tarn_vz("tape empty.cvz");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "0 programs\n");
+}
