@@ -2,6 +2,7 @@
 #include "config/config.h"
 #include "joystick/joystick_host.h"
 #include "machine/reset.h"
+#include "media/disk.h"
 #include "media/images.h"
 #include "monitor/monitor.h"
 #include "shell/command_line.h"
@@ -33,7 +34,8 @@ int main(int argc, char **argv) {
         host_video_open();
     }
     config_load();
-    joystick_start(); // after the settings, so that --joystick wins over them
+    launch_options_apply_machine(); // the run's machine, over the settings
+    joystick_start();               // after the settings, so that --joystick wins over them
     machine_reset();
     if (system_rom_missing) {
         fprintf(stderr, "tarn: cannot open the system ROM \"%.*s\" (named in %s)%s\n",
@@ -44,6 +46,9 @@ int main(int argc, char **argv) {
     }
     // After the reset, so that a snapshot is not overwritten before it runs.
     command_line_scan(argc, argv, command_line_apply);
+    // The second drive, chosen per run as -d chooses the first.
+    if (launch_options.disk2_path && disk_mount(1, launch_options.disk2_path) != 0)
+        fprintf(stderr, "tarn: cannot mount %s in the second drive\n", launch_options.disk2_path);
     if (launch_prepare() != 0) {
         host_shutdown();
         return LAUNCH_STATUS_BAD_USAGE;
