@@ -30,6 +30,10 @@ void menu_action_mount_disk() {
     menu_open_with_browser("MOUNT DISK", [](const char *path) { disk_mount(0, path); });
 }
 
+void menu_action_mount_disk2() {
+    menu_open_with_browser("MOUNT DRIVE 2", [](const char *path) { disk_mount(1, path); });
+}
+
 void menu_action_load_cassette() {
     menu_open_with_browser("LOAD CASSETTE", [](const char *path) { cassette_set_file(path); });
 }

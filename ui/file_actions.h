@@ -7,6 +7,7 @@ void menu_open_with_browser(const char *title, void (*operation)(const char *pat
 
 void menu_action_load_vz();
 void menu_action_mount_disk();
+void menu_action_mount_disk2();
 void menu_action_load_cassette();
 void menu_action_map_printer();
 void menu_action_load_rom();

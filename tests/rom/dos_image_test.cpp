@@ -515,3 +515,34 @@ TEST_F(DosImage, EveryArchiveLayoutReadsAndWritesInItsOwnSize) {
         TearDown();
     }
 }
+
+TEST_F(DosImage, DriveTwoReadsAndWritesTheSecondImage) {
+    VzdosImage first, second;
+    vzdos_format(first);
+    vzdos_format(second);
+    const uint8_t one[] = {1}, two[] = {2, 2};
+    ASSERT_EQ(vzdos_put(first, 'B', "ONFIRST", 0x8000, one, 1).error, VZDOS_OK);
+    ASSERT_EQ(vzdos_put(second, 'B', "ONSECOND", 0x8000, two, 2).error, VZDOS_OK);
+    write_image(first.bytes);
+    const std::string image2 = (dir / "second.dsk").string();
+    std::ofstream(image2, std::ios::binary)
+        .write(reinterpret_cast<const char *>(second.bytes.data()),
+               static_cast<std::streamsize>(second.bytes.size()));
+    ASSERT_EQ(disk_mount(1, image2.c_str()), 0);
+    boot();
+    rig.type("DRIVE 2:DIR\n");
+    ASSERT_TRUE(wait_below("DIR", "B:ONSECOND", 300)) << rig.screen();
+    rig.type("CLS\nBSAVE\"NEW2\",8000,8001\n");
+    ASSERT_TRUE(wait_below("BSAVE", "READY", 300)) << rig.screen();
+    rig.type("CLS\nDRIVE1:DIR\n");
+    ASSERT_TRUE(wait_below("DIR", "B:ONFIRST", 300)) << rig.screen();
+    EXPECT_LT(rig.find_row("NEW2"), 0) << rig.screen();
+    disk_unmount(1);
+    VzdosImage after;
+    std::string message;
+    ASSERT_TRUE(vzdos_image_load(image2.c_str(), after, message)) << message;
+    VzdosEntry entry;
+    EXPECT_EQ(vzdos_find(after, "NEW2", entry).error, VZDOS_OK);
+    ASSERT_TRUE(vzdos_image_load(image.c_str(), after, message)) << message;
+    EXPECT_EQ(vzdos_find(after, "NEW2", entry).error, VZDOS_FILE_NOT_FOUND);
+}
