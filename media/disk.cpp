@@ -2,6 +2,7 @@
 // bit by bit to the DOS ROM and filled from its write-data line.
 #include "media/disk.h"
 
+#include "media/disk_archive.h"
 #include "media/media_file.h"
 #include <cstring>
 
@@ -158,6 +159,10 @@ void disk_store_track() {
     // keeps only one turn of them.
     int count = d.written_count < DISK_RING_BYTES ? d.written_count : DISK_RING_BYTES;
     if (count <= 0) return;
+    if (disk_archive_pending[d.selected_drive]) {
+        disk_archive_move_out(d.selected_drive);
+        image = selected_image();
+    }
     int start = d.write_start;
     int first = DISK_RING_BYTES - start < count ? DISK_RING_BYTES - start : count;
     if (disk_layout_is_archive(selected_layout())) {
@@ -276,4 +281,5 @@ void disk_unmount(int drive) {
     DiskController &d = disk_controller;
     if (d.image[drive] != nullptr) std::fclose(d.image[drive]);
     d.image[drive] = nullptr;
+    disk_archive_pending[drive] = 0;
 }

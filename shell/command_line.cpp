@@ -1,11 +1,14 @@
 #include "shell/command_line.h"
 
+#include "media/archive.h"
 #include "media/cassette.h"
 #include "media/disk.h"
+#include "media/disk_archive.h"
 #include "media/snapshot.h"
 #include "shell/launch_options.h"
 
 #include <cstring>
+#include <string>
 
 CommandOption command_line_option(const char *argument) {
     if (strcmp(argument, "-f") == 0) return OPTION_SNAPSHOT;
@@ -27,11 +30,17 @@ void command_line_scan(int argc, char **argv,
     }
 }
 
+// A file in a zip archive is taken from its extracted copy.
 void command_line_apply(CommandOption option, const char *operand) {
+    std::string path, archive;
     switch (option) {
-    case OPTION_SNAPSHOT: snapshot_load(operand); break;
-    case OPTION_DISK: disk_mount(0, operand); break;
-    case OPTION_CASSETTE: cassette_set_file(operand); break;
+    case OPTION_SNAPSHOT:
+        snapshot_load(archive_resolve(operand, path, archive) ? path.c_str() : operand);
+        break;
+    case OPTION_DISK: disk_mount_any(0, operand); break;
+    case OPTION_CASSETTE:
+        cassette_set_file(archive_resolve(operand, path, archive) ? path.c_str() : operand);
+        break;
     case OPTION_NONE: break;
     }
 }

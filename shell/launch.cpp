@@ -1,8 +1,10 @@
 #include "shell/launch.h"
 
+#include "media/archive.h"
 #include "media/basic_text.h"
 #include "media/cassette.h"
 #include "media/disk.h"
+#include "media/disk_archive.h"
 #include "media/load_kind.h"
 #include "media/media_file.h"
 #include "media/snapshot.h"
@@ -105,9 +107,11 @@ bool launch_ready_frame(uint32_t keyboard_reads) {
     return true;
 }
 
-int launch_load_read(const char *path, LaunchLoad &load) {
+int launch_load_read(const char *spec, LaunchLoad &load) {
     load = LaunchLoad{};
-    load.path = path;
+    load.path = spec;
+    if (!archive_resolve(spec, load.file, load.archive)) return 1;
+    const char *path = load.file.c_str();
     switch (media_file_read(path, LOAD_READ_MAX, load.data)) {
     case MEDIA_FILE_READ_OK: break;
     case MEDIA_FILE_READ_UNOPENABLE:
@@ -206,7 +210,7 @@ int launch_load_read(const char *path, LaunchLoad &load) {
 
 int launch_load_apply(const LaunchLoad &load, bool *basic_program) {
     *basic_program = false;
-    const char *path = load.path.c_str();
+    const char *path = load.file.c_str();
     switch (load.kind) {
     case LOAD_KIND_SNAPSHOT: {
         const std::vector<uint8_t> &bytes = load.data.bytes;
@@ -239,7 +243,8 @@ int launch_load_apply(const LaunchLoad &load, bool *basic_program) {
         cassette_keep_file();
         return 0;
     case LOAD_KIND_DISK:
-        if (disk_mount(0, path) != 0) {
+        if ((load.archive.empty() ? disk_mount(0, path)
+                                  : disk_archive_mount(0, path, load.archive)) != 0) {
             fprintf(stderr, "tarn: cannot mount %s\n", path);
             return 1;
         }

@@ -2,7 +2,7 @@
 #include "config/config.h"
 #include "joystick/joystick_host.h"
 #include "machine/reset.h"
-#include "media/disk.h"
+#include "media/disk_archive.h"
 #include "media/images.h"
 #include "monitor/monitor.h"
 #include "shell/command_line.h"
@@ -47,7 +47,7 @@ int main(int argc, char **argv) {
     // After the reset, so that a snapshot is not overwritten before it runs.
     command_line_scan(argc, argv, command_line_apply);
     // The second drive, chosen per run as -d chooses the first.
-    if (launch_options.disk2_path && disk_mount(1, launch_options.disk2_path) != 0)
+    if (launch_options.disk2_path && disk_mount_any(1, launch_options.disk2_path) != 0)
         fprintf(stderr, "tarn: cannot mount %s in the second drive\n", launch_options.disk2_path);
     if (launch_prepare() != 0) {
         host_shutdown();
