@@ -35,12 +35,15 @@ void remove_extracted() {
 }
 
 bool folder_ready() {
-    if (!extracted_folder.empty()) return true;
+    struct stat info;
+    if (!extracted_folder.empty() && stat(extracted_folder.c_str(), &info) == 0) return true;
     const char *tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tarn-zip-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) return false;
+    static bool cleanup_set = false;
+    if (!cleanup_set) std::atexit(remove_extracted);
+    cleanup_set = true;
     extracted_folder = pattern;
-    std::atexit(remove_extracted);
     return true;
 }
 

@@ -6,7 +6,7 @@
 
 // Zip archives have at most this many entries, and a loadable file in one at
 // most this many bytes; anything larger is refused before it is inflated.
-constexpr size_t ARCHIVE_ENTRIES_MAX = 65535;
+constexpr size_t ARCHIVE_ENTRIES_MAX = 4096; // collections of VZ software hold far fewer
 constexpr size_t ARCHIVE_FILE_MAX = 64 * 1024 * 1024;
 
 // True when the path (without any ":NAME") names a zip archive: its first
