@@ -4,11 +4,15 @@
 #include "tests/fuzz/fuzz_support.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    // Files are extracted into the scratch folder too.
+    static const int tmpdir_set = setenv("TMPDIR", fuzz_scratch_dir(), 1);
+    (void)tmpdir_set;
     const char *path = fuzz_write_file("input.zip", data, size);
     std::vector<std::string> names;
     std::string why;
