@@ -129,6 +129,9 @@ bool extract(zip_t *archive, const std::string &name, std::string &out, std::str
 } // namespace
 
 bool archive_is_zip(const char *path) {
+    // Only a regular file is looked at: a pipe's bytes would be used up.
+    struct stat info;
+    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
     FILE *file = media_file_open(path, "rb");
     if (file == nullptr) return false;
     uint8_t magic[4] = {};

@@ -9,8 +9,8 @@
 constexpr size_t ARCHIVE_ENTRIES_MAX = 4096; // collections of VZ software hold far fewer
 constexpr size_t ARCHIVE_FILE_MAX = 64 * 1024 * 1024;
 
-// True when the path (without any ":NAME") names a zip archive: its first
-// bytes are a zip's, or it ends ".zip" and cannot be read.
+// True when the path (without any ":NAME") names a regular file whose first
+// bytes are a zip archive's. Pipes and devices are never read here.
 bool archive_is_zip(const char *path);
 
 // The loadable files of an archive (.vz .cvz .wav .dsk .bas .txt, any case),
