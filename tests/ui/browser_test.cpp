@@ -1,5 +1,6 @@
 #include "machine/memory.h"
 #include "media/cassette.h"
+#include "media/disk.h"
 #include "ui/dir_listing.h"
 #include "ui/file_actions.h"
 #include "ui_fixture.h"
@@ -285,6 +286,21 @@ TEST_F(BrowserTest, FileActionsPassTheJoinedPathOrNothingOnEscape) {
     menu_action_load_cassette();
     EXPECT_STREQ(cassette_file_name, "./TAPE.wav");
     EXPECT_EQ(menu_active, 0);
+}
+
+// DISK > MOUNT DRIVE 2 mounts the chosen image in the second drive only.
+TEST_F(BrowserTest, MountDriveTwoMountsTheSecondDrive) {
+    write_file("B.DSK", std::vector<uint8_t>(2480, 0));
+    disk_unmount(0);
+    disk_unmount(1);
+    script_walk({"FILE", "DISK", "MOUNT DRIVE 2"});
+    script_press(DOWN, 2);
+    script_press(RETURN);
+    menu_active = 1;
+    menu_run();
+    EXPECT_NE(disk_controller.image[1], nullptr);
+    EXPECT_EQ(disk_controller.image[0], nullptr);
+    disk_unmount(1);
 }
 
 } // namespace

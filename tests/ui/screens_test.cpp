@@ -33,8 +33,8 @@ TEST_F(ScreensTest, DisplayConfigShowsTheDefaults) {
     const uint8_t *shown = show(screen_display_config);
     expect_title(shown, 16, "CONFIG");
     const char *lines[][2] = {
-        {"MODEL        :", "VZ200"},      {"MEMORY       :", "34K"},  {"6847 EFFECTS :", "OFF"},
-        {"FRAME RATE   :", "NORMAL"},     {"CASSETTE AUDIO :", "ON"}, {"DISK AUDIO :", "ON"},
+        {"MODEL        :", "VZ200"},      {"MEMORY       :", "34K"},      {"6847 EFFECTS :", "OFF"},
+        {"FRAME RATE   :", "NORMAL"},     {"CASSETTE AUDIO :", "ON"},     {"DISK AUDIO :", "ON"},
         {"EXTENDED GFX :", "AUSTRALIAN"}, {"JOYSTICKS    :", "DISABLED"},
     };
     for (int i = 0; i < 8; i++) {
