@@ -31,6 +31,8 @@ constexpr uint8_t LATCH_WRITE_GATE = 0x40;
 constexpr uint8_t LATCH_SELECT_1 = 0x80;
 constexpr uint8_t STATUS_READY = 0x80;
 constexpr int MAX_HEAD_POSITION = 80;
+constexpr uint8_t GAP_BYTE = 0x80;
+constexpr int MAX_GAP_LEFT_OUT = 4;
 
 // Per single phase now energised: the previous phases that step the head
 // out (towards 0) and in (towards 80).
@@ -166,18 +168,24 @@ void disk_store_track() {
     int start = d.write_start;
     int first = DISK_RING_BYTES - start < count ? DISK_RING_BYTES - start : count;
     if (disk_layout_is_archive(selected_layout())) {
-        // A track without its tail has no room for the byte by which the last
-        // sector's rewritten data part runs past the format's: one of its
-        // leading gap bytes is left out instead, as a format spaces it.
+        // A track without its tail has no room for the byte or two by which
+        // the last sector's rewritten data part runs past the format's: as
+        // many of its leading gap bytes are left out instead (one at least
+        // stays), as a format spaces it.
         long long position = track_offset() + start;
         int offset = static_cast<int>(position % DISK_TRACK_BYTES);
         int room = disk_layout_track_bytes(selected_layout(),
                                            static_cast<int>(position / DISK_TRACK_BYTES));
-        if (count == first && offset < room && offset + count == room + 1 && count > 2 &&
-            d.track_buffer[start] == 0x80 && d.track_buffer[start + 1] == 0x80) {
-            start++;
-            first--;
-            count--;
+        int over = offset + count - room;
+        if (count == first && offset < room && over > 0 && over <= MAX_GAP_LEFT_OUT &&
+            count > over + 1) {
+            bool gap = true;
+            for (int i = 0; i <= over && gap; i++) gap = d.track_buffer[start + i] == GAP_BYTE;
+            if (gap) {
+                start += over;
+                first -= over;
+                count -= over;
+            }
         }
         archive_transfer(image, position, d.track_buffer + start, first, true);
         if (count > first)

@@ -18,8 +18,9 @@ constexpr int TAPE_SAMPLE_RATE = 22050;
 constexpr int TAPE_NAME_MAX = 17;
 constexpr int TAPE_LEADER_BYTES = 255;
 constexpr int TAPE_TRAILER_BYTES = 20;
-// A tape byte image never needs more than a few dozen full programs.
-constexpr size_t TAPE_BYTES_FILE_MAX = 4 * 1024 * 1024;
+// Four programs filling the whole memory; its signal (about 290 samples a
+// byte) then takes some 76 MB.
+constexpr size_t TAPE_BYTES_FILE_MAX = 256 * 1024;
 
 struct TapeProgram {
     size_t offset;      // of the first leader byte in the file
