@@ -16,7 +16,8 @@ void menu_open_with_browser(const char *title, void (*operation)(const char *pat
     char name[DIR_NAME_MAX + 1];
     if (browser_choose_file(dir, name, title)) {
         char path[sizeof dir + 1 + sizeof name];
-        snprintf(path, sizeof path, "%s/%s", dir, name);
+        // A file chosen inside an archive is ARCHIVE:NAME.
+        snprintf(path, sizeof path, archive_is_zip(dir) ? "%s:%s" : "%s/%s", dir, name);
         operation(path);
     }
     menu_active = 0;

@@ -76,6 +76,7 @@ class HeadlessRun : public ::testing::Test {
         setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
         setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
         setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        setenv("TMPDIR", dir.c_str(), 1); // files taken from archives stay in here
         signal(SIGINT, SIG_DFL);
         signal(SIGTERM, SIG_DFL);
         std::vector<char *> argv = {const_cast<char *>(TARN_BINARY),
