@@ -161,20 +161,20 @@ bool archive_list(const char *path, std::vector<std::string> &names, std::string
     return true;
 }
 
-bool archive_resolve(const char *spec, std::string &path, std::string &archive_path) {
+bool archive_resolve(const char *given, std::string &path, std::string &archive_path) {
     archive_path.clear();
-    path = spec;
+    path = given;
     std::string member;
-    if (!archive_is_zip(spec)) {
+    if (!archive_is_zip(given)) {
         // ARCHIVE.zip:NAME
-        const char *colon = std::strrchr(spec, ':');
+        const char *colon = std::strrchr(given, ':');
         if (colon == nullptr) return true;
-        std::string head(spec, colon);
+        std::string head(given, colon);
         if (!archive_is_zip(head.c_str())) return true;
         archive_path = head;
         member = colon + 1;
     } else {
-        archive_path = spec;
+        archive_path = given;
     }
     const char *shown = archive_path.c_str();
     std::vector<std::string> names;

@@ -18,12 +18,12 @@ bool archive_is_zip(const char *path);
 // False, with why, when the archive cannot be read.
 bool archive_list(const char *archive, std::vector<std::string> &names, std::string &why);
 
-// What `spec` leads to: the path itself when it is no archive, else the file
+// What `given` leads to: the path itself when it is no archive, else the file
 // of "ARCHIVE.zip" (its one loadable file, or the first in name order with
 // the others named on standard error) or of "ARCHIVE.zip:NAME", extracted.
 // False after one line on standard error. `archive` is set to the archive's
 // path for a file taken from one, else emptied.
-bool archive_resolve(const char *spec, std::string &path, std::string &archive);
+bool archive_resolve(const char *given, std::string &path, std::string &archive);
 
 // The file beside the archive that a disk image taken from it is written
 // to: ARCHIVE-NAME.dsk, or the next free ARCHIVE-NAME-1.dsk, ... False when

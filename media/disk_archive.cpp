@@ -67,9 +67,9 @@ void disk_archive_move_out(int drive) {
                  archive_of[drive].c_str(), beside.c_str());
 }
 
-int disk_mount_any(int drive, const char *spec) {
+int disk_mount_any(int drive, const char *given) {
     std::string path, archive;
-    if (!archive_resolve(spec, path, archive)) return 1;
-    if (archive.empty()) return disk_mount(drive, spec);
+    if (!archive_resolve(given, path, archive)) return 1;
+    if (archive.empty()) return disk_mount(drive, given);
     return disk_archive_mount(drive, path.c_str(), archive);
 }

@@ -19,4 +19,4 @@ void disk_archive_move_out(int drive);
 
 // A path as the user gave it (an archive, or ARCHIVE:NAME, or a plain file)
 // mounted in the drive; 0, or 1 after one line on standard error.
-int disk_mount_any(int drive, const char *spec);
+int disk_mount_any(int drive, const char *given);

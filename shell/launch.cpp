@@ -107,10 +107,10 @@ bool launch_ready_frame(uint32_t keyboard_reads) {
     return true;
 }
 
-int launch_load_read(const char *spec, LaunchLoad &load) {
+int launch_load_read(const char *given, LaunchLoad &load) {
     load = LaunchLoad{};
-    load.path = spec;
-    if (!archive_resolve(spec, load.file, load.archive)) return 1;
+    load.path = given;
+    if (!archive_resolve(given, load.file, load.archive)) return 1;
     const char *path = load.file.c_str();
     switch (media_file_read(path, LOAD_READ_MAX, load.data)) {
     case MEDIA_FILE_READ_OK: break;

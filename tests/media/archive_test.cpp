@@ -102,7 +102,7 @@ TEST_F(Archive, EachArchiveLoadsItsFileOrGivesOneLine) {
     file_write("work/huge.zip", huge);
 
     const struct {
-        const char *spec;
+        const char *given;
         const Bytes *expected; // nullptr: refused
         const char *message;   // a part of the one line on stderr; "" for none
     } cases[] = {
@@ -122,18 +122,18 @@ TEST_F(Archive, EachArchiveLoadsItsFileOrGivesOneLine) {
     for (const auto &c : cases) {
         std::string path, archive;
         testing::internal::CaptureStderr();
-        bool ok = archive_resolve(c.spec, path, archive);
+        bool ok = archive_resolve(c.given, path, archive);
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(ok, c.expected != nullptr) << c.spec << ": " << err;
+        EXPECT_EQ(ok, c.expected != nullptr) << c.given << ": " << err;
         if (*c.message) {
-            EXPECT_NE(err.find(c.message), std::string::npos) << c.spec << ": " << err;
+            EXPECT_NE(err.find(c.message), std::string::npos) << c.given << ": " << err;
             EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         } else {
-            EXPECT_EQ(err, "") << c.spec;
+            EXPECT_EQ(err, "") << c.given;
         }
         if (ok) {
-            EXPECT_EQ(file_read(path), *c.expected) << c.spec;
-            EXPECT_EQ(archive, std::string(c.spec).substr(0, std::string(c.spec).find(':')));
+            EXPECT_EQ(file_read(path), *c.expected) << c.given;
+            EXPECT_EQ(archive, std::string(c.given).substr(0, std::string(c.given).find(':')));
             EXPECT_EQ(path.find((fs::current_path() / "work/tmp").string()), 0u) << path;
         }
     }
