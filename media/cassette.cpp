@@ -6,10 +6,13 @@
 #include "machine/scanline_clock.h"
 
 #include "media/media_file.h"
+#include "media/tape_bytes.h"
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <sys/stat.h>
+#include <vector>
 
 char cassette_file_name[CASSETTE_NAME_SIZE];
 uint8_t cassette_level;
@@ -28,6 +31,9 @@ int32_t last_edge_time;
 int32_t playback_accumulator;
 bool playback_at_end;
 bool keep_file; // the named file is to be played, never recorded over
+// The signal of a tape byte image, played from memory as a WAV file's
+// samples are played from the file.
+std::vector<uint8_t> tape_signal;
 
 constexpr uint8_t LOW_LONG[] = {89, 72, 62, 60, 59, 59, 60, 61, 62, 63, 65, 66, 118};
 constexpr uint8_t HIGH_LONG[] = {139, 170, 183, 188, 190, 190, 189, 188, 187, 187, 184, 186, 141};
@@ -74,7 +80,31 @@ void append(const uint8_t *bytes, uint32_t count) {
     recorded_count += count;
 }
 
+bool has_extension(const char *name, const char *extension) {
+    const char *slash = std::strrchr(name, '/');
+    const char *dot = std::strrchr(name, '.');
+    return dot != nullptr && (slash == nullptr || dot > slash) &&
+           strcasecmp(dot + 1, extension) == 0;
+}
+
+// A tape byte image turned into its signal, open for reading.
+int open_tape_bytes(const char *name, FILE *&file) {
+    std::vector<uint8_t> bytes;
+    MediaFileRead read = media_file_read_all(name, TAPE_BYTES_FILE_MAX, bytes);
+    if (read == MEDIA_FILE_READ_UNOPENABLE) return -2;
+    if (read != MEDIA_FILE_READ_OK || tape_bytes_parse(bytes.data(), bytes.size()).empty())
+        return -4;
+    tape_signal.clear();
+    tape_bytes_to_wave(bytes.data(), bytes.size(), tape_signal);
+    file = fmemopen(tape_signal.data(), tape_signal.size(), "rb");
+    return file != nullptr ? 0 : -2;
+}
+
 } // namespace
+
+bool cassette_is_tape_bytes(const char *name) {
+    return has_extension(name, "cvz");
+}
 
 void cassette_set_file(const char *name) {
     keep_file = false;
@@ -100,7 +130,8 @@ bool cassette_free_name_beside(const char *name, char (&free_name)[CASSETTE_NAME
     // The number goes before the extension of the file's own name.
     size_t stem = dot != nullptr && (slash == nullptr || dot > slash) ? size_t(dot - name)
                                                                       : std::strlen(name);
-    const char *extension = name + stem;
+    // A recording is a WAV file, also beside a tape byte image.
+    const char *extension = cassette_is_tape_bytes(name) ? ".wav" : name + stem;
     for (int number = 1; number < 10000; number++) {
         int length = std::snprintf(free_name, sizeof free_name, "%.*s-%d%s", int(stem), name,
                                    number, *extension != '\0' ? extension : ".wav");
@@ -115,6 +146,16 @@ bool cassette_free_name_beside(const char *name, char (&free_name)[CASSETTE_NAME
 int cassette_play() {
     cassette_stop();
     if (cassette_file_name[0] == '\0') return -1;
+    if (cassette_is_tape_bytes(cassette_file_name)) {
+        FILE *signal = nullptr;
+        int result = open_tape_bytes(cassette_file_name, signal);
+        if (result != 0) return result;
+        cassette_file = signal;
+        playback_at_end = false;
+        cassette_playing = 1;
+        clock_resync();
+        return 0;
+    }
     FILE *file = media_file_open(cassette_file_name, "rb");
     if (file == nullptr) return -2;
     uint8_t header[WAV_HEADER_BYTES];
@@ -133,7 +174,8 @@ int cassette_play() {
 void cassette_record() {
     cassette_stop();
     if (cassette_file_name[0] == '\0') return;
-    if (keep_file) {
+    // A tape byte image is never recorded over: recordings are WAV files.
+    if (keep_file || cassette_is_tape_bytes(cassette_file_name)) {
         char free_name[CASSETTE_NAME_SIZE];
         if (!cassette_free_name_beside(cassette_file_name, free_name)) {
             std::fprintf(stderr, "tarn: no free name beside %s to record into; not recording\n",

@@ -19,7 +19,12 @@ void cassette_keep_file();
 // The name that F2 records into instead of a kept file; false when none is
 // free or it would not fit.
 bool cassette_free_name_beside(const char *name, char (&free_name)[CASSETTE_NAME_SIZE]);
-int cassette_play(); // 0 playing, -1 no name, -2 cannot open, -3 not 22050 Hz 8-bit mono
+// A name ending ".cvz" is a tape byte image, played as the signal of its
+// bytes; any other a WAV file.
+bool cassette_is_tape_bytes(const char *name);
+// 0 playing, -1 no name, -2 cannot open, -3 not 22050 Hz 8-bit mono, -4 a
+// tape byte image without a recording
+int cassette_play();
 void cassette_record();
 void cassette_stop();
 // Takes the tape out: what plays or records stops (a recording keeps what was

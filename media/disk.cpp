@@ -2,6 +2,7 @@
 // bit by bit to the DOS ROM and filled from its write-data line.
 #include "media/disk.h"
 
+#include "media/disk_archive.h"
 #include "media/media_file.h"
 #include <cerrno>
 #include <cstring>
@@ -14,6 +15,7 @@ DiskController disk_controller = {
     .write_protect = {0x80, 0x80},
     .head_position = {80, 80},
     .image = {nullptr, nullptr},
+    .layout = {DISK_LAYOUT_DRIVE, DISK_LAYOUT_DRIVE},
     .status = 0,
     .track_buffer = {},
     .ring_position = 0,
@@ -32,6 +34,8 @@ constexpr uint8_t LATCH_WRITE_GATE = 0x40;
 constexpr uint8_t LATCH_SELECT_1 = 0x80;
 constexpr uint8_t STATUS_READY = 0x80;
 constexpr int MAX_HEAD_POSITION = 80;
+constexpr uint8_t GAP_BYTE = 0x80;
+constexpr int MAX_GAP_LEFT_OUT = 4;
 
 // Per single phase now energised: the previous phases that step the head
 // out (towards 0) and in (towards 80).
@@ -52,6 +56,41 @@ FILE *selected_image() {
 long track_offset() {
     return static_cast<long>(disk_controller.head_position[disk_controller.selected_drive]) *
            DISK_HALF_TRACK_BYTES;
+}
+
+const DiskLayout &selected_layout() {
+    return disk_controller.layout[disk_controller.selected_drive];
+}
+
+// An image in an archive's layout: the bytes from `position` (counted as in
+// the drive's own layout) are read or written piece by piece where the file
+// holds them. Bytes the file has no room for read as 0 and are not written,
+// so the file keeps its size.
+// False when the host did not take or give all of the bytes the file holds.
+bool archive_transfer(FILE *image, long long position, uint8_t *bytes, int count, bool write) {
+    const DiskLayout &layout = selected_layout();
+    bool whole = true;
+    while (count > 0) {
+        int track = static_cast<int>(position / DISK_TRACK_BYTES);
+        int offset = static_cast<int>(position % DISK_TRACK_BYTES);
+        int piece = DISK_TRACK_BYTES - offset < count ? DISK_TRACK_BYTES - offset : count;
+        int held = disk_layout_track_bytes(layout, track) - offset;
+        int in_file = held <= 0 ? 0 : held < piece ? held : piece;
+        long long at = disk_layout_file_offset(layout, track, offset);
+        if (!write) std::memset(bytes, 0, piece);
+        if (in_file > 0) {
+            size_t done = 0;
+            if (std::fseek(image, static_cast<long>(at), SEEK_SET) == 0)
+                done = write ? std::fwrite(bytes, 1, in_file, image)
+                             : std::fread(bytes, 1, in_file, image);
+            if (done != size_t(in_file)) whole = false;
+        }
+        std::clearerr(image);
+        position += piece;
+        bytes += piece;
+        count -= piece;
+    }
+    return whole;
 }
 
 void step(uint8_t phases) {
@@ -92,12 +131,24 @@ void shift_in_write_bit(uint8_t value) {
     d.ring_position = (d.ring_position + 1) % DISK_RING_BYTES;
 }
 
+// Looks at the start and the size of a freshly opened image.
+DiskLayout disk_layout_of_file(FILE *image) {
+    uint8_t head[DISK_TRACK_BYTES + 32];
+    size_t got = std::fread(head, 1, sizeof head, image);
+    long long size = -1;
+    if (std::fseek(image, 0, SEEK_END) == 0) size = std::ftell(image);
+    std::rewind(image);
+    return disk_layout_detect(size, head, got);
+}
+
 } // namespace
 
 void disk_load_track() {
     DiskController &d = disk_controller;
     FILE *image = selected_image();
-    if (image != nullptr) {
+    if (image != nullptr && disk_layout_is_archive(selected_layout())) {
+        archive_transfer(image, track_offset(), d.track_buffer, DISK_TRACK_BYTES, false);
+    } else if (image != nullptr) {
         if (std::fseek(image, track_offset(), SEEK_SET) == 0) {
             size_t got = std::fread(d.track_buffer, 1, DISK_TRACK_BYTES, image);
             (void)got; // the rest of a short track keeps what the buffer held
@@ -121,13 +172,43 @@ void disk_store_track() {
     // keeps only one turn of them.
     int count = d.written_count < DISK_RING_BYTES ? d.written_count : DISK_RING_BYTES;
     if (count <= 0) return;
+    if (disk_archive_pending[d.selected_drive]) {
+        disk_archive_move_out(d.selected_drive);
+        image = selected_image();
+    }
     int start = d.write_start;
     int first = DISK_RING_BYTES - start < count ? DISK_RING_BYTES - start : count;
-    bool stored = std::fseek(image, track_offset() + start, SEEK_SET) == 0 &&
-                  std::fwrite(d.track_buffer + start, 1, first, image) == size_t(first);
-    // A span that ran past the end of the ring continues from its start.
-    if (stored && count > first)
-        stored = std::fwrite(d.track_buffer, 1, count - first, image) == size_t(count - first);
+    bool stored;
+    if (disk_layout_is_archive(selected_layout())) {
+        // A track without its tail has no room for the byte or two by which
+        // the last sector's rewritten data part runs past the format's: as
+        // many of its leading gap bytes are left out instead (one at least
+        // stays), as a format spaces it.
+        long long position = track_offset() + start;
+        int offset = static_cast<int>(position % DISK_TRACK_BYTES);
+        int room = disk_layout_track_bytes(selected_layout(),
+                                           static_cast<int>(position / DISK_TRACK_BYTES));
+        int over = offset + count - room;
+        if (count == first && offset < room && over > 0 && over <= MAX_GAP_LEFT_OUT &&
+            count > over + 1) {
+            bool gap = true;
+            for (int i = 0; i <= over && gap; i++) gap = d.track_buffer[start + i] == GAP_BYTE;
+            if (gap) {
+                start += over;
+                first -= over;
+                count -= over;
+            }
+        }
+        stored = archive_transfer(image, position, d.track_buffer + start, first, true);
+        if (stored && count > first)
+            stored = archive_transfer(image, position + first, d.track_buffer, count - first, true);
+    } else {
+        stored = std::fseek(image, track_offset() + start, SEEK_SET) == 0 &&
+                 std::fwrite(d.track_buffer + start, 1, first, image) == size_t(first);
+        // A span that ran past the end of the ring continues from its start.
+        if (stored && count > first)
+            stored = std::fwrite(d.track_buffer, 1, count - first, image) == size_t(count - first);
+    }
     if (std::fflush(image) != 0) stored = false;
     const int error = errno;
     std::clearerr(image);
@@ -227,6 +308,7 @@ int disk_mount(int drive, const char *path) {
     (void)flock(fileno(image), LOCK_SH | LOCK_NB);
     d.image[drive] = image;
     mounted_path[drive] = path;
+    d.layout[drive] = disk_layout_of_file(image);
     d.head_position[drive] = 0;
     return 0;
 }
@@ -236,6 +318,7 @@ void disk_unmount(int drive) {
     DiskController &d = disk_controller;
     if (d.image[drive] != nullptr) std::fclose(d.image[drive]);
     d.image[drive] = nullptr;
+    disk_archive_pending[drive] = 0;
     // The drive under the head reads as empty at once, not only once the
     // head moves to another track.
     if (d.selected_drive == drive) disk_load_track();

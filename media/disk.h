@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "media/disk_layout.h"
+
 constexpr int DISK_TRACK_BYTES = 2480;
 constexpr int DISK_RING_BYTES = 3172;
 constexpr int DISK_HALF_TRACK_BYTES = 1240;
@@ -13,6 +15,7 @@ struct DiskController {
     uint8_t write_protect[2];
     uint8_t head_position[2];
     FILE *image[2];
+    DiskLayout layout[2]; // how each image lays out its tracks
     uint8_t status;
     uint8_t track_buffer[DISK_RING_BYTES];
     int ring_position;

@@ -55,8 +55,18 @@ bool is_basic_text(const uint8_t *b, size_t n) {
     return at < n && b[at] >= '0' && b[at] <= '9';
 }
 
+// The drive's own images, and those of the archives' layouts (short tails,
+// a stray byte).
 bool is_disk_size(long long size) {
+    if (size == 99184 || size == 99185 || size == 98560 || size == 98561) return true;
     return size > 0 && size % DISK_TRACK_BYTES == 0 && size <= DISK_TRACKS_MAX * DISK_TRACK_BYTES;
+}
+
+bool is_tape_leader(const uint8_t *b, size_t n) {
+    size_t leader = 0;
+    while (leader < n && b[leader] == 0x80) leader++;
+    return leader >= 32 && n - leader >= 5 &&
+           std::memcmp(b + leader, "\xFE\xFE\xFE\xFE\xFE", 5) == 0;
 }
 
 LoadKind kind_by_extension(const char *path) {
@@ -69,6 +79,7 @@ LoadKind kind_by_extension(const char *path) {
     if (strcasecmp(ext, "bas") == 0 || strcasecmp(ext, "txt") == 0) return LOAD_KIND_BASIC_TEXT;
     if (strcasecmp(ext, "wav") == 0) return LOAD_KIND_WAV;
     if (strcasecmp(ext, "dsk") == 0) return LOAD_KIND_DISK;
+    if (strcasecmp(ext, "cvz") == 0) return LOAD_KIND_TAPE_BYTES;
     return LOAD_KIND_UNKNOWN;
 }
 
@@ -83,6 +94,7 @@ LoadKind load_kind_of(const char *path, const uint8_t *bytes, size_t count, long
     if (by_name != LOAD_KIND_UNKNOWN) return by_name;
     if (is_disk_size(size)) return LOAD_KIND_DISK;
     if (looks_like_snapshot(bytes, n)) return LOAD_KIND_SNAPSHOT;
+    if (is_tape_leader(bytes, n)) return LOAD_KIND_TAPE_BYTES;
     return LOAD_KIND_UNKNOWN;
 }
 
@@ -98,6 +110,7 @@ const char *load_kind_name(LoadKind kind) {
     case LOAD_KIND_BASIC_TEXT: return "BASIC listing";
     case LOAD_KIND_WAV: return "cassette recording";
     case LOAD_KIND_DISK: return "disk image";
+    case LOAD_KIND_TAPE_BYTES: return "tape byte image";
     case LOAD_KIND_UNKNOWN: break;
     }
     return "unknown";

@@ -276,14 +276,20 @@ VzdosResult vzdos_sector_write(VzdosImage &image, int track, int sector,
     bool bad_header;
     int header = header_find(image, track, sector, bad_header);
     int from = header + HEADER_BYTES;
+    // A track without its tail has no room for the last sector's longer data
+    // part: it is written with the format's shorter gap instead.
+    int room = disk_layout_track_bytes(image.layout, track);
+    int gap = REWRITE_GAP;
+    if (header >= 0 && from + WRITTEN_DATA_PART > room)
+        gap = REWRITE_GAP - (from + WRITTEN_DATA_PART - room);
     // A data part that would run off the track is not written.
-    if (header < 0 || from + WRITTEN_DATA_PART > VZDOS_TRACK_BYTES)
-        return fail(VZDOS_SECTOR_NOT_FOUND, track, sector);
+    if (header < 0 || gap < REWRITE_GAP - 1) return fail(VZDOS_SECTOR_NOT_FOUND, track, sector);
+    int part = WRITTEN_DATA_PART - (REWRITE_GAP - gap);
     size_t at = static_cast<size_t>(track) * VZDOS_TRACK_BYTES + from;
-    if (image.bytes.size() < at + WRITTEN_DATA_PART) image.bytes.resize(at + WRITTEN_DATA_PART, 0);
+    if (image.bytes.size() < at + part) image.bytes.resize(at + part, 0);
     uint8_t *p = image.bytes.data() + at;
-    std::memset(p, GAP, REWRITE_GAP);
-    p += REWRITE_GAP;
+    std::memset(p, GAP, gap);
+    p += gap;
     std::memcpy(p, DATA_MARK, MARK_BYTES);
     p += MARK_BYTES;
     std::memcpy(p, data, VZDOS_SECTOR_BYTES);
@@ -509,6 +515,41 @@ VzdosResult vzdos_rename(VzdosImage &image, const std::string &old_name,
     return ok();
 }
 
+namespace {
+
+// An archive's layout to the drive's: each track widened to 2480 bytes with
+// its missing tail 0, the bytes after the last track kept aside.
+void image_unpack(VzdosImage &image) {
+    std::vector<uint8_t> file = std::move(image.bytes);
+    image.bytes.assign(VZDOS_IMAGE_BYTES, 0);
+    size_t end = 0;
+    for (int t = 0; t < VZDOS_TRACKS; t++) {
+        size_t at = static_cast<size_t>(disk_layout_file_offset(image.layout, t, 0));
+        size_t n = static_cast<size_t>(disk_layout_track_bytes(image.layout, t));
+        if (at >= file.size()) break;
+        if (n > file.size() - at) n = file.size() - at;
+        std::memcpy(image.bytes.data() + static_cast<size_t>(t) * VZDOS_TRACK_BYTES,
+                    file.data() + at, n);
+        end = at + n;
+    }
+    image.trailer.assign(file.begin() + static_cast<long>(end), file.end());
+}
+
+// Back to the archive's layout, the same size as it was read.
+std::vector<uint8_t> image_pack(const VzdosImage &image) {
+    std::vector<uint8_t> file;
+    std::vector<uint8_t> bytes = image.bytes;
+    bytes.resize(VZDOS_IMAGE_BYTES, 0);
+    for (int t = 0; t < VZDOS_TRACKS; t++) {
+        const uint8_t *track = bytes.data() + static_cast<size_t>(t) * VZDOS_TRACK_BYTES;
+        file.insert(file.end(), track, track + disk_layout_track_bytes(image.layout, t));
+    }
+    file.insert(file.end(), image.trailer.begin(), image.trailer.end());
+    return file;
+}
+
+} // namespace
+
 bool vzdos_image_load(const char *path, VzdosImage &image, std::string &message) {
     image.bytes.clear();
     switch (media_file_read_all(path, VZDOS_IMAGE_MAX_BYTES, image.bytes)) {
@@ -525,9 +566,15 @@ bool vzdos_image_load(const char *path, VzdosImage &image, std::string &message)
                   std::to_string(VZDOS_TRACK_BYTES) + " bytes): not a formatted disk";
         return false;
     }
+    image.layout = disk_layout_detect(static_cast<long long>(image.bytes.size()),
+                                      image.bytes.data(), image.bytes.size());
+    if (disk_layout_is_archive(image.layout)) image_unpack(image);
     return true;
 }
 
 bool vzdos_image_save(const char *path, const VzdosImage &image, std::string &message) {
-    return output_file_replace(path, image.bytes.data(), image.bytes.size(), message);
+    if (!disk_layout_is_archive(image.layout))
+        return output_file_replace(path, image.bytes.data(), image.bytes.size(), message);
+    const std::vector<uint8_t> packed = image_pack(image);
+    return output_file_replace(path, packed.data(), packed.size(), message);
 }

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "media/disk_layout.h"
+
 constexpr int VZDOS_TRACKS = 40;
 constexpr int VZDOS_SECTORS = 16;
 constexpr int VZDOS_TRACK_BYTES = 2480;
@@ -69,9 +71,14 @@ struct VzdosResult {
 // "track 3 sector 5: data checksum does not match", "file not found", ...
 std::string vzdos_result_text(const VzdosResult &result);
 
-// The image file's bytes. Tracks missing from a short image read as zeros.
+// The image file's bytes, in the drive's layout of 2480-byte tracks. Tracks
+// missing from a short image read as zeros. An image read from a file in an
+// archive's layout keeps that layout and the bytes after its tracks, and is
+// saved in it again.
 struct VzdosImage {
     std::vector<uint8_t> bytes;
+    DiskLayout layout = DISK_LAYOUT_DRIVE;
+    std::vector<uint8_t> trailer; // the bytes after an archive layout's 40 tracks
 };
 
 // One directory entry as stored; `slot` is its place, 0-119.

@@ -1,13 +1,16 @@
 #include "shell/command_line.h"
 
+#include "media/archive.h"
 #include "media/cassette.h"
 #include "media/disk.h"
+#include "media/disk_archive.h"
 #include "media/snapshot.h"
 #include "shell/launch_options.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 uint8_t command_line_disk_failed;
 
@@ -31,19 +34,26 @@ void command_line_scan(int argc, char **argv,
     }
 }
 
+void command_line_mount(int drive, const char *operand) {
+    errno = 0;
+    if (disk_mount_any(drive, operand) == 0) return;
+    std::fprintf(stderr, "tarn: cannot open the disk image \"%s\"%s%s%s; drive %d stays empty\n",
+                 operand, errno ? " (" : "", errno ? std::strerror(errno) : "", errno ? ")" : "",
+                 drive + 1);
+    command_line_disk_failed = 1;
+}
+
+// A file in a zip archive is taken from its extracted copy.
 void command_line_apply(CommandOption option, const char *operand) {
+    std::string path, archive;
     switch (option) {
-    case OPTION_SNAPSHOT: snapshot_load(operand); break;
-    case OPTION_DISK:
-        errno = 0;
-        if (disk_mount(0, operand) != 0) {
-            std::fprintf(
-                stderr, "tarn: cannot open the disk image \"%s\"%s%s%s; the drive stays empty\n",
-                operand, errno ? " (" : "", errno ? std::strerror(errno) : "", errno ? ")" : "");
-            command_line_disk_failed = 1;
-        }
+    case OPTION_SNAPSHOT:
+        snapshot_load(archive_resolve(operand, path, archive) ? path.c_str() : operand);
         break;
-    case OPTION_CASSETTE: cassette_set_file(operand); break;
+    case OPTION_DISK: command_line_mount(0, operand); break;
+    case OPTION_CASSETTE:
+        cassette_set_file(archive_resolve(operand, path, archive) ? path.c_str() : operand);
+        break;
     case OPTION_NONE: break;
     }
 }

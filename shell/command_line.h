@@ -22,3 +22,7 @@ void command_line_scan(int argc, char **argv,
 // cassette_set_file.
 void command_line_apply(CommandOption option, const char *operand);
 extern uint8_t command_line_disk_failed;
+
+// Mounts a disk image (or one in a zip archive) in a drive (0 or 1), or
+// names it on standard error and sets command_line_disk_failed.
+void command_line_mount(int drive, const char *operand);

@@ -1,11 +1,14 @@
 #include "shell/launch.h"
 
+#include "media/archive.h"
 #include "media/basic_text.h"
 #include "media/cassette.h"
 #include "media/disk.h"
+#include "media/disk_archive.h"
 #include "media/load_kind.h"
 #include "media/media_file.h"
 #include "media/snapshot.h"
+#include "media/tape_bytes.h"
 #include "shell/keyboard_matrix.h"
 #include "shell/launch_options.h"
 #include "shell/typist.h"
@@ -42,6 +45,28 @@ uint32_t little_endian(const uint8_t *at, int bytes) {
 std::string cassette_name_for(const char *path) {
     if (strchr(path, '.')) return path;
     return path[0] == '/' ? std::string("/.") + path : std::string("./") + path;
+}
+
+// A tape byte image of one whole program with a right sum is placed at once,
+// as its snapshot would be: its bytes become that snapshot.
+bool tape_bytes_as_snapshot(const char *path, LaunchLoad &load) {
+    const std::vector<uint8_t> &b = load.data.bytes;
+    std::vector<TapeProgram> programs = tape_bytes_parse(b.data(), b.size());
+    if (programs.size() != 1 || !programs[0].sum_ok) return false;
+    const TapeProgram &p = programs[0];
+    if (p.type != SNAPSHOT_TYPE_BASIC && p.type != SNAPSHOT_TYPE_MACHINE_CODE) return false;
+    std::vector<uint8_t> snapshot(SNAPSHOT_HEADER_BYTES, 0);
+    std::memcpy(snapshot.data(), "VZF0", 4);
+    std::memcpy(snapshot.data() + 4, p.name.data(), p.name.size());
+    snapshot[21] = p.type;
+    snapshot[22] = static_cast<uint8_t>(p.start);
+    snapshot[23] = static_cast<uint8_t>(p.start >> 8);
+    snapshot.insert(snapshot.end(), b.begin() + static_cast<long>(p.data_offset),
+                    b.begin() + static_cast<long>(p.data_offset + (p.end - p.start)));
+    if (snapshot_check(path, snapshot.data(), snapshot.size()) != SNAPSHOT_LOADED) return false;
+    load.data.bytes = std::move(snapshot);
+    load.kind = LOAD_KIND_SNAPSHOT;
+    return true;
 }
 
 // The prepared --load file, kept from the start until the ROM is ready.
@@ -82,9 +107,11 @@ bool launch_ready_frame(uint32_t keyboard_reads) {
     return true;
 }
 
-int launch_load_read(const char *path, LaunchLoad &load) {
+int launch_load_read(const char *given, LaunchLoad &load) {
     load = LaunchLoad{};
-    load.path = path;
+    load.path = given;
+    if (!archive_resolve(given, load.file, load.archive)) return 1;
+    const char *path = load.file.c_str();
     switch (media_file_read(path, LOAD_READ_MAX, load.data)) {
     case MEDIA_FILE_READ_OK: break;
     case MEDIA_FILE_READ_UNOPENABLE:
@@ -139,6 +166,30 @@ int launch_load_read(const char *path, LaunchLoad &load) {
         }
         return 0;
     }
+    case LOAD_KIND_TAPE_BYTES: {
+        if (!data.whole) {
+            fprintf(stderr, "tarn: %s: larger than %zu bytes, too large for a tape byte image\n",
+                    path, LOAD_READ_MAX);
+            return 1;
+        }
+        if (tape_bytes_parse(data.bytes.data(), data.bytes.size()).empty()) {
+            fprintf(stderr, "tarn: %s: no tape recording found in it; nothing loaded\n", path);
+            return 1;
+        }
+        if (tape_bytes_as_snapshot(path, load)) return 0;
+        // Several programs, or a damaged one: played into the cassette, as
+        // the machine's loader then reports what it finds.
+        if (!data.regular) {
+            fprintf(stderr, "tarn: %s: a tape is played from a file; a pipe or device cannot be\n",
+                    path);
+            return 1;
+        }
+        if (!cassette_is_tape_bytes(path)) {
+            fprintf(stderr, "tarn: %s: a tape byte image is played from a file named .cvz\n", path);
+            return 1;
+        }
+        return 0;
+    }
     case LOAD_KIND_DISK:
         if (!data.regular) {
             fprintf(stderr,
@@ -151,15 +202,15 @@ int launch_load_read(const char *path, LaunchLoad &load) {
     case LOAD_KIND_UNKNOWN: break;
     }
     fprintf(stderr,
-            "tarn: %s is not a snapshot, BASIC listing, cassette recording or disk image; "
-            "ignored\n",
+            "tarn: %s is not a snapshot, BASIC listing, cassette recording, tape byte image or "
+            "disk image; ignored\n",
             path);
     return 1;
 }
 
 int launch_load_apply(const LaunchLoad &load, bool *basic_program) {
     *basic_program = false;
-    const char *path = load.path.c_str();
+    const char *path = load.file.c_str();
     switch (load.kind) {
     case LOAD_KIND_SNAPSHOT: {
         const std::vector<uint8_t> &bytes = load.data.bytes;
@@ -183,8 +234,17 @@ int launch_load_apply(const LaunchLoad &load, bool *basic_program) {
         // Chosen to be played: F2 records beside it, not over it.
         cassette_keep_file();
         return 0;
+    case LOAD_KIND_TAPE_BYTES:
+        cassette_set_file(cassette_name_for(path).c_str());
+        if (cassette_play() != 0) {
+            fprintf(stderr, "tarn: cannot play %s\n", path);
+            return 1;
+        }
+        cassette_keep_file();
+        return 0;
     case LOAD_KIND_DISK:
-        if (disk_mount(0, path) != 0) {
+        if ((load.archive.empty() ? disk_mount(0, path)
+                                  : disk_archive_mount(0, path, load.archive)) != 0) {
             fprintf(stderr, "tarn: cannot mount %s\n", path);
             return 1;
         }

@@ -40,7 +40,9 @@ void launch_startup_actions();
 
 // A file to load, read once and checked.
 struct LaunchLoad {
-    std::string path;
+    std::string path;    // as given
+    std::string file;    // the file read: the path, or the file extracted from an archive
+    std::string archive; // the archive it came from, or empty
     MediaFileData data;
     LoadKind kind = LOAD_KIND_UNKNOWN;
     std::vector<uint8_t> program; // a BASIC listing, tokenised

@@ -1,11 +1,14 @@
 #include "shell/launch_options.h"
 
+#include "config/config.h"
 #include "shell/command_line.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <strings.h>
 
 LaunchOptions launch_options;
 
@@ -21,8 +24,39 @@ enum OperandKind {
     OPERAND_FILE,
     OPERAND_SCREEN_TEXT,
     OPERAND_JOYSTICK,
-    OPERAND_PORT
+    OPERAND_PORT,
+    OPERAND_MACHINE
 };
+
+// The machine options and the settings file's keywords each takes (any
+// case); the list ends with nullptr.
+struct MachineOption {
+    const char *name;
+    const char *keywords[5];
+    const char *LaunchOptions::*field;
+};
+
+constexpr MachineOption machine_options[] = {
+    {"--model", {"VZ200", "VZ300", nullptr}, &LaunchOptions::model},
+    {"--video", {"PAL", "NTSC", nullptr}, &LaunchOptions::video},
+    {"--memory", {"8K", "18K", "24K", "34K", nullptr}, &LaunchOptions::memory},
+    {"--extended-graphics",
+     {"NONE", "AUSTRALIAN", "GERMAN", nullptr},
+     &LaunchOptions::extended_graphics},
+};
+
+const MachineOption *machine_option_named(const char *name) {
+    for (const MachineOption &option : machine_options)
+        if (!strcmp(option.name, name)) return &option;
+    return nullptr;
+}
+
+// The keyword the word names, or nullptr.
+const char *machine_keyword(const MachineOption &option, const char *word) {
+    for (const char *const *keyword = option.keywords; *keyword; keyword++)
+        if (!strcasecmp(*keyword, word)) return *keyword;
+    return nullptr;
+}
 
 struct LongOption {
     const char *name;
@@ -45,6 +79,11 @@ constexpr LongOption long_options[] = {
     {"--audio", OPERAND_FILE},
     {"--scale", OPERAND_SCALE},
     {"--joystick", OPERAND_JOYSTICK},
+    {"--model", OPERAND_MACHINE},
+    {"--video", OPERAND_MACHINE},
+    {"--memory", OPERAND_MACHINE},
+    {"--extended-graphics", OPERAND_MACHINE},
+    {"--disk2", OPERAND_FILE},
     {"--monitor", OPERAND_NONE},
     {"--break", OPERAND_TEXT},
     {"--sym", OPERAND_FILE},
@@ -108,6 +147,8 @@ void set_option(const char *name, const char *operand) {
         o.monitor_secret_path = operand;
     else if (!strcmp(name, "--audio"))
         o.audio_path = operand;
+    else if (!strcmp(name, "--disk2"))
+        o.disk2_path = operand;
     else if (!strcmp(name, "--help") || !strcmp(name, "-h"))
         o.help = 1;
     else if (!strcmp(name, "--version"))
@@ -235,11 +276,26 @@ int launch_options_parse(int argc, char **argv, FILE *errors) {
         } else if (option->operand == OPERAND_JOYSTICK) {
             int8_t mode = joystick_mode_named(operand);
             if (mode < 0) {
-                fprintf(errors, "tarn: %s takes off, pad or keys, not \"%s\"\n",
-                        option->name, operand);
+                fprintf(errors, "tarn: %s takes off, pad or keys, not \"%s\"\n", option->name,
+                        operand);
                 complaints++;
             } else {
                 launch_options.joystick = mode;
+            }
+        } else if (option->operand == OPERAND_MACHINE) {
+            const MachineOption &machine = *machine_option_named(option->name);
+            const char *keyword = machine_keyword(machine, operand);
+            if (!keyword) {
+                std::string list;
+                for (const char *const *k = machine.keywords; *k; k++) {
+                    if (!list.empty()) list += k[1] ? ", " : " or ";
+                    list += *k;
+                }
+                fprintf(errors, "tarn: %s takes %s, not \"%s\"\n", option->name, list.c_str(),
+                        operand);
+                complaints++;
+            } else {
+                launch_options.*machine.field = keyword;
             }
         } else if (option->operand == OPERAND_PORT) {
             int64_t port = parse_count(operand, 1, LAUNCH_MAX_PORT);
@@ -268,6 +324,11 @@ int launch_options_parse(int argc, char **argv, FILE *errors) {
     return complaints;
 }
 
+void launch_options_apply_machine() {
+    for (const MachineOption &option : machine_options)
+        config_apply_keyword(launch_options.*option.field);
+}
+
 void launch_options_print_version(FILE *out) {
     fprintf(out, "tarn %s\n", TARN_VERSION);
 }
@@ -289,8 +350,14 @@ void launch_options_print_help(FILE *out) {
           "Getting programs in:\n"
           "  --load FILE        once the ROM has started: load a .vz snapshot, a BASIC\n"
           "                     listing (.bas/.txt), a .wav tape (played; F2 then records\n"
-          "                     into NAME-1.wav beside it) or a .dsk disk; read once at\n"
-          "                     the start (pipes too), status 2 if it cannot be loaded\n"
+          "                     into NAME-1.wav beside it), a .cvz tape byte image (one\n"
+          "                     program placed at once, several played) or a .dsk disk\n"
+          "                     (any archive layout); read once at the start (pipes too),\n"
+          "                     status 2 if it cannot be loaded\n"
+          "  FILE.zip[:NAME]    wherever a file is taken (-f -d -c --load --disk2, a drop,\n"
+          "                     the menu): the archive's loadable file, or the first by\n"
+          "                     name (the others are named), or NAME; a disk image from an\n"
+          "                     archive is written to ARCHIVE-NAME.DSK beside it\n"
           "  --type TEXT        type TEXT on the keyboard once the ROM has started\n"
           "                     (\\n is RETURN; each line once the ROM reads the\n"
           "                     keyboard again after the one before)\n"
@@ -326,6 +393,16 @@ void launch_options_print_help(FILE *out) {
           "                     pad (game controllers) or keys (arrows, right Ctrl\n"
           "                     fire, right Shift second button; a controller is\n"
           "                     joystick 2); the menu's OPTIONS > JOYSTICKS likewise\n"
+          "\n"
+          "The machine for this run (the settings file's keywords, any case; the\n"
+          "settings file is not changed; a bad value ends with status 2):\n"
+          "  --model M          VZ200 or VZ300\n"
+          "  --video V          PAL or NTSC\n"
+          "  --memory M         8K, 18K, 24K or 34K (the memory expansion)\n"
+          "  --extended-graphics G  NONE, AUSTRALIAN or GERMAN (the banked video\n"
+          "                     memory and its extra graphics modes)\n"
+          "  --disk2 FILE       a disk image in the second drive (DRIVE 2; created\n"
+          "                     when missing), as -d for the first\n"
           "\n"
           "The monitor (breakpoints, stepping, disassembly; \"help\" lists its commands):\n"
           "  --monitor          read monitor commands on standard input (a prompt on a\n"

@@ -28,6 +28,14 @@ struct LaunchOptions {
     // --joystick off|pad|keys: the settings' joystick byte (0, 1, 2) for the
     // run; -1 when not given.
     int8_t joystick = -1;
+    // The machine for this run, as the settings file's keywords name it
+    // (nullptr when not given): --model VZ200|VZ300, --video PAL|NTSC,
+    // --memory 8K|18K|24K|34K, --extended-graphics NONE|AUSTRALIAN|GERMAN.
+    const char *model = nullptr;
+    const char *video = nullptr;
+    const char *memory = nullptr;
+    const char *extended_graphics = nullptr;
+    const char *disk2_path = nullptr; // --disk2 FILE: the second drive's image for this run
 
     // The monitor.
     uint8_t monitor = 0;               // --monitor: monitor commands on standard input
@@ -62,6 +70,11 @@ bool launch_option_takes_value(const char *argument);
 
 // The known long option nearest to a mistyped one, or nullptr.
 const char *launch_option_nearest(const char *argument);
+
+// Puts the machine options given into the settings record for this run
+// (after the settings file is read, before the machine's reset); the file
+// is not written.
+void launch_options_apply_machine();
 
 // The usage text: every option and key.
 void launch_options_print_help(FILE *out);

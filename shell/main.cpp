@@ -3,6 +3,7 @@
 #include "config/places.h"
 #include "joystick/joystick_host.h"
 #include "machine/reset.h"
+#include "media/disk_archive.h"
 #include "media/images.h"
 #include "monitor/monitor.h"
 #include "shell/command_line.h"
@@ -42,7 +43,8 @@ int main(int argc, char **argv) {
         host_video_open();
     }
     config_load();
-    joystick_start(); // after the settings, so that --joystick wins over them
+    launch_options_apply_machine(); // the run's machine, over the settings
+    joystick_start();               // after the settings, so that --joystick wins over them
     machine_reset();
     const int rom_name_length = int(strnlen(config.rom_file, sizeof config.rom_file));
     if (system_rom_missing) {
@@ -70,6 +72,8 @@ int main(int argc, char **argv) {
     }
     // After the reset, so that a snapshot is not overwritten before it runs.
     command_line_scan(argc, argv, command_line_apply);
+    // The second drive, chosen per run as -d chooses the first.
+    if (launch_options.disk2_path) command_line_mount(1, launch_options.disk2_path);
     // A headless run would only run without the disk it was given.
     if (command_line_disk_failed && launch_options.headless) {
         host_shutdown();

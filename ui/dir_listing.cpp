@@ -1,8 +1,13 @@
 #include "ui/dir_listing.h"
+
+#include "media/archive.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -13,6 +18,40 @@ void dir_listing_fail(DirListing *listing, DIR *dir) {
 
 int dir_entry_compare_qsort(const void *a, const void *b) {
     return dir_entry_compare(static_cast<const DirEntry *>(a), static_cast<const DirEntry *>(b));
+}
+
+// A zip archive of several loadable files is shown as a folder of them, with
+// ".." back to the folder that holds it; the files' paths are ARCHIVE:NAME.
+bool archive_listing(DirListing *listing, const char *path) {
+    std::vector<std::string> names;
+    std::string why;
+    if (!archive_is_zip(path) || !archive_list(path, names, why)) return false;
+    listing->entries = static_cast<DirEntry *>(malloc(sizeof(DirEntry) * (names.size() + 1)));
+    if (!listing->entries) return true;
+    const char *slash = strrchr(path, '/');
+    std::string parent = slash == nullptr ? "." : slash == path ? "/" : std::string(path, slash);
+    DirEntry *up = &listing->entries[0];
+    if (parent.size() > DIR_PATH_MAX) return true;
+    memcpy(up->path, parent.c_str(), parent.size() + 1);
+    memcpy(up->name, "..", 3);
+    up->is_dir = true;
+    listing->count = 1;
+    for (const std::string &name : names) {
+        std::string joined = std::string(path) + ":" + name;
+        if (joined.size() > DIR_PATH_MAX || name.size() > DIR_NAME_MAX) continue;
+        DirEntry *entry = &listing->entries[listing->count++];
+        memcpy(entry->path, joined.c_str(), joined.size() + 1);
+        memcpy(entry->name, name.c_str(), name.size() + 1);
+        entry->is_dir = false;
+    }
+    return true;
+}
+
+// An archive with more than one loadable file is entered as a folder.
+bool archive_is_folder(const char *path) {
+    std::vector<std::string> names;
+    std::string why;
+    return archive_is_zip(path) && archive_list(path, names, why) && names.size() > 1;
 }
 
 } // namespace
@@ -34,6 +73,7 @@ void dir_listing_open_sorted(DirListing *listing, const char *path) {
     const size_t path_length = strlen(path);
     if (path_length > DIR_PATH_MAX) return;
     memcpy(listing->path, path, path_length + 1);
+    if (archive_listing(listing, path)) return;
 
     DIR *dir = opendir(path);
     if (!dir) return dir_listing_fail(listing, nullptr);
@@ -65,7 +105,8 @@ void dir_listing_open_sorted(DirListing *listing, const char *path) {
         // out rather than hiding the rest of the directory.
         struct stat status;
         if (stat(entry->path, &status) != 0) continue;
-        entry->is_dir = S_ISDIR(status.st_mode);
+        entry->is_dir =
+            S_ISDIR(status.st_mode) || (S_ISREG(status.st_mode) && archive_is_folder(entry->path));
         listing->count++;
     }
     closedir(dir);

@@ -16,6 +16,8 @@ struct DirListing {
     int count;
 };
 
+// A zip archive of several loadable files lists as a folder: ".." to the
+// folder holding it, then its files, whose paths are ARCHIVE:NAME.
 // Any failure (directory unreadable, no memory, a name or path too long)
 // leaves the listing empty with an empty path. An entry whose status cannot
 // be taken is left out.

@@ -1,19 +1,23 @@
 #include "ui/file_actions.h"
+#include "media/archive.h"
 #include "media/cassette.h"
 #include "media/disk.h"
+#include "media/disk_archive.h"
 #include "media/images.h"
 #include "media/printer.h"
 #include "media/snapshot.h"
 #include "shell/shell_state.h"
 #include "ui/browser.h"
 #include <cstdio>
+#include <string>
 
 void menu_open_with_browser(const char *title, void (*operation)(const char *path)) {
     char dir[DIR_PATH_MAX + 1];
     char name[DIR_NAME_MAX + 1];
     if (browser_choose_file(dir, name, title)) {
         char path[sizeof dir + 1 + sizeof name];
-        snprintf(path, sizeof path, "%s/%s", dir, name);
+        // A file chosen inside an archive is ARCHIVE:NAME.
+        snprintf(path, sizeof path, archive_is_zip(dir) ? "%s:%s" : "%s/%s", dir, name);
         operation(path);
     }
     menu_active = 0;
@@ -22,12 +26,19 @@ void menu_open_with_browser(const char *title, void (*operation)(const char *pat
 // A snapshot that cannot be opened leaves the running machine as it was;
 // only the command line's load ends the process.
 void menu_action_load_vz() {
-    menu_open_with_browser(
-        "LOAD VZ", [](const char *path) { snapshot_load_file(path, SNAPSHOT_WHILE_RUNNING); });
+    menu_open_with_browser("LOAD VZ", [](const char *path) {
+        std::string file, archive;
+        if (archive_resolve(path, file, archive))
+            snapshot_load_file(file.c_str(), SNAPSHOT_WHILE_RUNNING);
+    });
 }
 
 void menu_action_mount_disk() {
-    menu_open_with_browser("MOUNT DISK", [](const char *path) { disk_mount(0, path); });
+    menu_open_with_browser("MOUNT DISK", [](const char *path) { disk_mount_any(0, path); });
+}
+
+void menu_action_mount_disk2() {
+    menu_open_with_browser("MOUNT DRIVE 2", [](const char *path) { disk_mount_any(1, path); });
 }
 
 void menu_action_unmount_disk() {
@@ -41,7 +52,10 @@ void menu_action_eject_cassette() {
 }
 
 void menu_action_load_cassette() {
-    menu_open_with_browser("LOAD CASSETTE", [](const char *path) { cassette_set_file(path); });
+    menu_open_with_browser("LOAD CASSETTE", [](const char *path) {
+        std::string file, archive;
+        if (archive_resolve(path, file, archive)) cassette_set_file(file.c_str());
+    });
 }
 
 void menu_action_map_printer() {

@@ -7,6 +7,7 @@ void menu_open_with_browser(const char *title, void (*operation)(const char *pat
 
 void menu_action_load_vz();
 void menu_action_mount_disk();
+void menu_action_mount_disk2();
 // Closes the first drive's image: the drive is empty.
 void menu_action_unmount_disk();
 // Takes the tape out of the cassette deck.

@@ -12,7 +12,8 @@ namespace {
 
 const char *const file_list[] = {"LOAD VZ",  "DISK",           "CASSETTE",  "PRINTER",
                                  "LOAD ROM", "LOAD CARTRIDGE", "LOAD FONT", nullptr};
-const char *const disk_list[] = {"MOUNT", "UNMOUNT", nullptr};
+// The second drive is mounted for the run only, as --disk2 does.
+const char *const disk_list[] = {"MOUNT", "UNMOUNT", "MOUNT DRIVE 2", nullptr};
 // "STOP" has no entry: choosing it only moves the highlight to the top.
 const char *const cassette_list[] = {"LOAD", "EJECT", "STOP", nullptr};
 // Likewise "CARTRIDGE".
@@ -82,6 +83,7 @@ const MenuNode menu_table[] = {
     {"LOAD FONT", nullptr, menu_action_load_font},
     {"MOUNT", nullptr, menu_action_mount_disk},
     {"UNMOUNT", nullptr, menu_action_unmount_disk},
+    {"MOUNT DRIVE 2", nullptr, menu_action_mount_disk2},
     {"LOAD", nullptr, menu_action_load_cassette},
     {"EJECT", nullptr, menu_action_eject_cassette},
 

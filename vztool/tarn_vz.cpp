@@ -6,8 +6,9 @@
 #include "media/output_file.h"
 #include "media/snapshot.h"
 #include "monitor/symbols.h"
-#include "z80/disasm.h"
 #include "vztool/disk_commands.h"
+#include "vztool/tape_commands.h"
+#include "z80/disasm.h"
 
 #include <cctype>
 #include <cstdio>
@@ -33,6 +34,8 @@ const char USAGE[] =
     "       tarn-vz get [--force] IMAGE.DSK NAME OUT\n"
     "       tarn-vz put [--data] IMAGE.DSK FILE [NAME]\n"
     "       tarn-vz format [--force] IMAGE.DSK\n"
+    "       tarn-vz tape TAPE\n"
+    "       tarn-vz tape IN OUT [NUMBER]\n"
     "       tarn-vz --help\n"
     "       tarn-vz --version\n"
     "\n"
@@ -48,7 +51,9 @@ const char USAGE[] =
     "          z80asm -L label file or ADDR NAME lines; --from and --to limit the listing\n"
     "          (hexadecimal as 7B00, $7B00 or 0x7B00, #decimal, or a label)\n"
     "\n"
-    "Disk images (40 tracks of 2480 bytes, as the emulator's drive keeps them):\n"
+    "Disk images (40 tracks of 2480 bytes, as the emulator's drive keeps them, or\n"
+    "2464-byte tracks, a short last track or a stray byte after them, as archives\n"
+    "hold them; an image is written back in its own layout and size):\n"
     "dir       list the files: type (T BASIC, B binary, D data), name, addresses, size,\n"
     "          and the sectors free\n"
     "get       write file NAME as OUT: a T or B file as a .VZ snapshot, a D file as text;\n"
@@ -57,8 +62,22 @@ const char USAGE[] =
     "          file's name, cut to 8 characters); --data adds a text file as a D file;\n"
     "          a name that exists or a full disk is refused and the image left unchanged\n"
     "format    write a blank formatted disk; --force formats an existing image anew\n"
-    "put and format refuse an image a running TARN has mounted; an image or OUT named\n"
-    "through a link is replaced where the link points, keeping its mode and owner\n";
+    "put and format refuse an image a running TARN has mounted; an image or OUT named
+"
+    "through a link is replaced where the link points, keeping its mode and owner
+"
+    "
+"
+    "Tapes (.cvz tape byte images, .wav recordings of any rate, 8 or 16-bit):
+"
+    "tape      with one file, list its programs: number, type, name, addresses, size and
+"
+    "          whether the checksum is right; with two, convert IN (.vz, .cvz or .wav) to
+"
+    "          OUT by OUT's extension: .cvz, .wav (22050 Hz 8-bit mono, the machine's own
+"
+    "          signal) or .vz (program NUMBER of the tape, the first by default)
+";
 
 // Snapshots hold at most a header and the 64 KB the program can fill.
 constexpr size_t SNAPSHOT_FILE_MAX = SNAPSHOT_HEADER_BYTES + 0x10000;
@@ -438,6 +457,21 @@ int main(int argc, char **argv) {
             return usage_error("put takes a disk image, a file and an optional name");
         return disk_command_put(operands[0], operands[1],
                                 operands.size() == 3 ? operands[2] : nullptr, data);
+    }
+    if (command == "tape") {
+        if (operands.size() == 1) return tape_command_list(operands[0]);
+        if (operands.size() == 2 || operands.size() == 3) {
+            int number = 1;
+            if (operands.size() == 3) {
+                char *end = nullptr;
+                long n = std::strtol(operands[2], &end, 10);
+                if (end == operands[2] || *end != '\0' || n < 1 || n > 10000)
+                    return usage_error("the program number is a number from 1");
+                number = static_cast<int>(n);
+            }
+            return tape_command_convert(operands[0], operands[1], number);
+        }
+        return usage_error("tape takes a tape to list, or a file to convert and the file to write");
     }
     return usage_error(("unknown command " + command).c_str());
 }

@@ -22,6 +22,7 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
+#include <zip.h>
 
 namespace {
 
@@ -81,6 +82,7 @@ class HeadlessRun : public ::testing::Test {
         setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
         setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
         setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        setenv("TMPDIR", dir.c_str(), 1); // files taken from archives stay in here
         signal(SIGINT, SIG_DFL);
         signal(SIGTERM, SIG_DFL);
         std::vector<char *> argv = {const_cast<char *>(TARN_BINARY),
@@ -480,3 +482,78 @@ TEST_F(HeadlessRun, RealtimePacesFiftyFramesASecond) {
 }
 
 } // namespace
+
+namespace {
+
+// Draws a 256 x 192 two-colour picture on the Australian board: mode 7
+// through port 0x20, bank 0 (rows 0-63) every eighth dot lit, banks 1 and
+// 2 dark, then the 6847 to graphics.
+const std::vector<uint8_t> extended_picture_code = {
+    0xF3,                                                 // DI
+    0x3E, 0x1C, 0xD3, 0x20,                               // mode 7, bank 0
+    0x3E, 0x80, 0xCD, 0x21, 0x80,                         // fill with 0x80
+    0x3E, 0x1D, 0xD3, 0x20, 0xAF, 0xCD, 0x21, 0x80,       // bank 1: 0
+    0x3E, 0x1E, 0xD3, 0x20, 0xAF, 0xCD, 0x21, 0x80,       // bank 2: 0
+    0x3E, 0x08, 0x32, 0x00, 0x68,                         // graphics
+    0x18, 0xFE,                                           // JR $
+    0x21, 0x00, 0x70, 0x11, 0x01, 0x70, 0x01, 0xFF, 0x07, // fill: 0x7000-0x77FF
+    0x77, 0xED, 0xB0, 0xC9};
+
+// One recording of a tape byte image.
+std::vector<uint8_t> tape_bytes_of(const std::vector<uint8_t> &code) {
+    std::vector<uint8_t> b(255, 0x80);
+    b.insert(b.end(), 5, 0xFE);
+    b.push_back(0xF1);
+    for (char c : std::string("PICTURE")) b.push_back(uint8_t(c));
+    b.push_back(0);
+    const uint16_t start = 0x8000, end = uint16_t(start + code.size());
+    std::vector<uint8_t> block = {uint8_t(start), uint8_t(start >> 8), uint8_t(end),
+                                  uint8_t(end >> 8)};
+    block.insert(block.end(), code.begin(), code.end());
+    unsigned sum = 0;
+    for (uint8_t x : block) sum += x;
+    block.push_back(uint8_t(sum));
+    block.push_back(uint8_t(sum >> 8));
+    b.insert(b.end(), block.begin(), block.end());
+    b.insert(b.end(), 20, 0);
+    return b;
+}
+
+} // namespace
+
+// A program from a zip archive, as downloads come (a tape byte image in it),
+// placed at once; --extended-graphics gives the machine the board its picture
+// needs for this run, and a bad value names the good ones.
+TEST_F(HeadlessRun, ExtendedGraphicsPictureFromAZippedTape) {
+    if (!use_free_rom()) GTEST_SKIP() << "the free ROM is not built (sdcc missing)";
+    const std::vector<uint8_t> tape = tape_bytes_of(extended_picture_code);
+    int error = 0;
+    zip_t *z = zip_open((dir + "/picture.zip").c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(z, nullptr);
+    ASSERT_GE(
+        zip_file_add(z, "Picture (1984).cvz", zip_source_buffer(z, tape.data(), tape.size(), 0), 0),
+        0);
+    ASSERT_EQ(zip_close(z), 0);
+    ASSERT_EQ(run({"--extended-graphics", "australian", "--load", "picture.zip", "--frames", "400",
+                   "--screenshot", "shot.png"}),
+              0)
+        << log();
+    E2eScreen picture;
+    ASSERT_TRUE(screen_from_png(dir + "/shot.png", &picture)) << log();
+    const int left = 32, top = 25;
+    // one pixel per dot: dot 0 of each byte lit, dot 1 not, in the first 64 rows
+    for (int y : {0, 30, 63})
+        for (int x : {0, 8, 248}) {
+            EXPECT_NE(picture.at(left + x, top + y), picture.at(left + x + 1, top + y))
+                << x << "," << y;
+            EXPECT_EQ(picture.at(left + x, top + y), picture.at(left, top)) << x << "," << y;
+        }
+    EXPECT_NE(picture.at(left, top + 100), picture.at(left, top)); // bank 1 dark
+    EXPECT_EQ(picture.at(left, top + 100), picture.at(left + 1, top));
+
+    EXPECT_EQ(run({"--extended-graphics", "swiss", "--frames", "1"}), 2);
+    EXPECT_NE(read("stderr.txt").find("--extended-graphics takes NONE, AUSTRALIAN or GERMAN"),
+              std::string::npos)
+        << log();
+    EXPECT_FALSE(exists("picture-Picture (1984).cvz"));
+}

@@ -1,4 +1,5 @@
 #include "media/disk.h"
+#include "media/disk_layout.h"
 #include "tests/media/scratch_dir.h"
 
 #include <cstring>
@@ -346,3 +347,63 @@ TEST_F(Disk, ShortImageKeepsBufferBeyondItsEnd) {
 }
 
 } // namespace
+
+TEST(DiskLayout, SizesAndTrackOneHeaderTellTheLayout) {
+    // track 1's first header just after byte 2464, as a short-pitch image has it
+    std::vector<uint8_t> short_pitch(2600, 0x80);
+    const uint8_t header[] = {0x00, 0xFE, 0xE7, 0x18, 0xC3, 1, 0, 1};
+    std::memcpy(short_pitch.data() + 2464 + 6, header, sizeof header);
+    std::vector<uint8_t> drive_pitch(2600, 0x80);
+    std::memcpy(drive_pitch.data() + 2480 + 6, header, sizeof header);
+    const struct {
+        long long size;
+        const std::vector<uint8_t> *head;
+        int track_bytes, last_track_bytes;
+        bool fixed;
+    } cases[] = {
+        {99200, &short_pitch, 2480, 2480, false}, // whole tracks decide before content
+        {99184, &drive_pitch, 2480, 2464, true},  {99185, &drive_pitch, 2480, 2464, true},
+        {98560, &drive_pitch, 2464, 2464, true},  {98561, &drive_pitch, 2464, 2464, true},
+        {50000, &short_pitch, 2464, 2464, true},  {50000, &drive_pitch, 2480, 2480, false},
+        {0, &drive_pitch, 2480, 2480, false},
+    };
+    for (const auto &c : cases) {
+        DiskLayout layout = disk_layout_detect(c.size, c.head->data(), c.head->size());
+        EXPECT_EQ(layout.track_bytes, c.track_bytes) << c.size;
+        EXPECT_EQ(layout.last_track_bytes, c.last_track_bytes) << c.size;
+        EXPECT_EQ(layout.fixed, c.fixed) << c.size;
+    }
+    DiskLayout archive = disk_layout_detect(99185, nullptr, 0);
+    EXPECT_EQ(disk_layout_file_offset(archive, 39, 2463), 39LL * 2480 + 2463);
+    EXPECT_EQ(disk_layout_file_offset(archive, 39, 2464), -1);
+    EXPECT_EQ(disk_layout_file_offset(archive, 40, 0), -1);
+    EXPECT_EQ(disk_layout_file_offset(DISK_LAYOUT_DRIVE, 40, 100), 40LL * 2480 + 100);
+}
+
+TEST_F(Disk, ShortTracksLoadWithAZeroTailAndWritesKeepTheSize) {
+    std::vector<uint8_t> image(98561);
+    for (int t = 0; t < 40; t++)
+        for (int i = 0; i < 2464; i++) image[t * 2464 + i] = image_byte(t, i);
+    image.back() = 0x1A;
+    file_write("disk.dsk", image);
+    ASSERT_EQ(disk_mount(0, "disk.dsk"), 0);
+    disk_port_out(SELECT0 | GATE_CLOSED | 0x1);
+    disk_port_out(SELECT0 | GATE_CLOSED | 0x2);
+    disk_port_out(SELECT0 | GATE_CLOSED | 0x4); // position 2: track 1
+    ASSERT_EQ(disk_controller.head_position[0], 2);
+    for (int i = 0; i < DISK_TRACK_BYTES; i++)
+        ASSERT_EQ(disk_controller.track_buffer[i], i < 2464 ? image_byte(1, i) : 0) << i;
+
+    // A span written from byte 2460 runs into the missing tail: only its
+    // first four bytes have a place in the file.
+    disk_controller.ring_position = 2460;
+    uint8_t latch = SELECT0 | 0x4;
+    disk_port_out(latch); // gate opens
+    for (int i = 0; i < 10; i++) write_byte(latch, 0xA0 + i);
+    disk_port_out(latch | GATE_CLOSED);
+    std::vector<uint8_t> after = file_read("disk.dsk");
+    ASSERT_EQ(after.size(), image.size());
+    for (int i = 0; i < 4; i++) EXPECT_EQ(after[2464 + 2460 + i], 0xA0 + i);
+    EXPECT_EQ(after[2 * 2464], image[2 * 2464]); // track 2 untouched
+    EXPECT_EQ(after.back(), 0x1A);
+}

@@ -470,3 +470,120 @@ TEST_F(DosImage, TheCxxReaderReadsWhatTheDosWrites) {
 }
 
 } // namespace
+
+// Images as archives hold them, each cut from one drive image: a short last
+// track, short tracks throughout, and either with a stray byte after it.
+struct ArchiveLayoutCase {
+    const char *what;
+    bool all_tracks_short;
+    bool stray_byte;
+    size_t size;
+};
+
+std::vector<uint8_t> archive_layout_of(const std::vector<uint8_t> &drive, bool all_short,
+                                       bool stray) {
+    std::vector<uint8_t> out;
+    for (int t = 0; t < TRACKS; t++) {
+        int keep = all_short || t == TRACKS - 1 ? 2464 : TRACK;
+        out.insert(out.end(), drive.begin() + t * TRACK, drive.begin() + t * TRACK + keep);
+    }
+    if (stray) out.push_back(0x1A);
+    return out;
+}
+
+TEST_F(DosImage, EveryArchiveLayoutReadsAndWritesInItsOwnSize) {
+    const ArchiveLayoutCase cases[] = {
+        {"short last track", false, false, 99184},
+        {"short last track and a stray byte", false, true, 99185},
+        {"short tracks", true, false, 98560},
+        {"short tracks and a stray byte", true, true, 98561},
+    };
+    VzdosImage drive;
+    vzdos_format(drive);
+    std::vector<uint8_t> prog = {0,   0,   0x0A, 0,   0xB2, '"', 'L', 'A',
+                                 'Y', 'O', 'U',  'T', '"',  0,   0,   0};
+    uint16_t next = static_cast<uint16_t>(0x7AE9 + prog.size() - 2);
+    prog[0] = next & 0xFF;
+    prog[1] = next >> 8;
+    // a file on the last track, whose tail the short layouts leave off
+    std::vector<uint8_t> filler(38 * 16 * 126 - 100, 0x55);
+    ASSERT_EQ(vzdos_put(drive, 'D', "FILL", 0, filler.data(), filler.size()).error, VZDOS_OK);
+    ASSERT_EQ(vzdos_put(drive, 'T', "PROG", 0x7AE9, prog.data(), prog.size()).error, VZDOS_OK);
+    // four sectors, so that NEW takes sector 5, the track's last slot, whose
+    // rewrite runs into the tail
+    std::vector<uint8_t> code(400);
+    for (size_t i = 0; i < code.size(); i++) code[i] = static_cast<uint8_t>(i * 13);
+    ASSERT_EQ(vzdos_put(drive, 'B', "CODE", 0x8000, code.data(), code.size()).error, VZDOS_OK);
+    VzdosEntry entry;
+    ASSERT_EQ(vzdos_find(drive, "CODE", entry).error, VZDOS_OK);
+    ASSERT_EQ(entry.track, 39) << "the test wants a file on the last track";
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        auto bytes = archive_layout_of(drive.bytes, c.all_tracks_short, c.stray_byte);
+        ASSERT_EQ(bytes.size(), c.size);
+        write_image(bytes);
+        boot();
+        rig.type("DIR\n");
+        ASSERT_TRUE(wait_below("DIR", "B:CODE", 300)) << rig.screen();
+        rig.type("CLS\nRUN\"PROG\"\n");
+        ASSERT_TRUE(wait_below("RUN", "LAYOUT", 300)) << rig.screen();
+        rig.type("CLS\nBLOAD\"CODE\"\n");
+        ASSERT_TRUE(wait_below("BLOAD", "READY", 300)) << rig.screen();
+        ASSERT_LT(rig.find_row("ERROR"), 0) << rig.screen();
+        EXPECT_EQ(std::memcmp(rig.mem + 0x8000, code.data(), code.size()), 0);
+        rig.type("CLS\nSAVE\"NEW\"\n");
+        ASSERT_TRUE(wait_below("SAVE", "READY", 600)) << rig.screen();
+        ASSERT_LT(rig.find_row("ERROR"), 0) << rig.screen();
+
+        auto after = read_image();
+        EXPECT_EQ(after.size(), c.size);
+        if (c.stray_byte) {
+            EXPECT_EQ(after.back(), 0x1A);
+        }
+        VzdosImage back;
+        std::string message;
+        ASSERT_TRUE(vzdos_image_load(image.c_str(), back, message)) << message;
+        std::vector<uint8_t> saved;
+        ASSERT_EQ(vzdos_find(back, "NEW", entry).error, VZDOS_OK);
+        ASSERT_EQ(vzdos_file_read(back, entry, saved).error, VZDOS_OK);
+        EXPECT_EQ(saved, prog);
+        ASSERT_EQ(vzdos_find(back, "CODE", entry).error, VZDOS_OK);
+        VzdosResult r = vzdos_file_read(back, entry, saved);
+        ASSERT_EQ(r.error, VZDOS_OK) << vzdos_result_text(r);
+        EXPECT_EQ(saved, code);
+        TearDown();
+    }
+}
+
+TEST_F(DosImage, DriveTwoReadsAndWritesTheSecondImage) {
+    VzdosImage first, second;
+    vzdos_format(first);
+    vzdos_format(second);
+    const uint8_t one[] = {1}, two[] = {2, 2};
+    ASSERT_EQ(vzdos_put(first, 'B', "ONFIRST", 0x8000, one, 1).error, VZDOS_OK);
+    ASSERT_EQ(vzdos_put(second, 'B', "ONSECOND", 0x8000, two, 2).error, VZDOS_OK);
+    write_image(first.bytes);
+    const std::string image2 = (dir / "second.dsk").string();
+    std::ofstream(image2, std::ios::binary)
+        .write(reinterpret_cast<const char *>(second.bytes.data()),
+               static_cast<std::streamsize>(second.bytes.size()));
+    ASSERT_EQ(disk_mount(1, image2.c_str()), 0);
+    boot();
+    rig.type("DRIVE 2:DIR\n");
+    ASSERT_TRUE(wait_below("DIR", "B:ONSECOND", 300)) << rig.screen();
+    rig.type("CLS\nBSAVE\"NEW2\",8000,8001\n");
+    ASSERT_TRUE(wait_below("BSAVE", "READY", 300)) << rig.screen();
+    rig.type("CLS\nDRIVE1:DIR\n");
+    ASSERT_TRUE(wait_below("DIR", "B:ONFIRST", 300)) << rig.screen();
+    EXPECT_LT(rig.find_row("NEW2"), 0) << rig.screen();
+    disk_unmount(1);
+    VzdosImage after;
+    std::string message;
+    ASSERT_TRUE(vzdos_image_load(image2.c_str(), after, message)) << message;
+    VzdosEntry entry;
+    EXPECT_EQ(vzdos_find(after, "NEW2", entry).error, VZDOS_OK);
+    ASSERT_TRUE(vzdos_image_load(image.c_str(), after, message)) << message;
+    EXPECT_EQ(vzdos_find(after, "NEW2", entry).error, VZDOS_FILE_NOT_FOUND);
+}

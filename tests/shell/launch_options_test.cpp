@@ -178,6 +178,49 @@ TEST(LaunchOptions, WhichOptionsTakeAValue) {
         EXPECT_FALSE(launch_option_takes_value(no)) << no;
 }
 
+// The machine for one run, named with the settings file's keywords in any
+// case; a bad value names every good one.
+TEST(LaunchOptions, MachineOptionsTakeTheSettingsKeywords) {
+    const struct {
+        std::vector<std::string> args;
+        const char *LaunchOptions::*field;
+        const char *keyword; // nullptr: refused
+        const char *error;
+    } cases[] = {
+        {{"--model", "vz300"}, &LaunchOptions::model, "VZ300", ""},
+        {{"--model=VZ200"}, &LaunchOptions::model, "VZ200", ""},
+        {{"--model", "VZ350"},
+         &LaunchOptions::model,
+         nullptr,
+         "tarn: --model takes VZ200 or VZ300, not \"VZ350\"\n"},
+        {{"--video", "Ntsc"}, &LaunchOptions::video, "NTSC", ""},
+        {{"--video", "SECAM"},
+         &LaunchOptions::video,
+         nullptr,
+         "tarn: --video takes PAL or NTSC, not \"SECAM\"\n"},
+        {{"--memory", "24k"}, &LaunchOptions::memory, "24K", ""},
+        {{"--memory", "16K"},
+         &LaunchOptions::memory,
+         nullptr,
+         "tarn: --memory takes 8K, 18K, 24K or 34K, not \"16K\"\n"},
+        {{"--extended-graphics", "german"}, &LaunchOptions::extended_graphics, "GERMAN", ""},
+        {{"--extended-graphics="},
+         &LaunchOptions::extended_graphics,
+         nullptr,
+         "tarn: --extended-graphics takes NONE, AUSTRALIAN or GERMAN, not \"\"\n"},
+    };
+    for (const auto &c : cases) {
+        Parsed p = parse(c.args);
+        EXPECT_EQ(p.complaints, c.keyword ? 0 : 1) << c.args[0];
+        EXPECT_EQ(p.errors, c.error);
+        EXPECT_EQ(text(p.options.*c.field), text(c.keyword)) << c.args[0];
+    }
+    EXPECT_EQ(text(parse({"--disk2", "b.dsk"}).options.disk2_path), "b.dsk");
+    EXPECT_EQ(parse({"--disk2="}).complaints, 1);
+    for (const char *name : {"--model", "--video", "--memory", "--extended-graphics", "--disk2"})
+        EXPECT_TRUE(launch_option_takes_value(name)) << name;
+}
+
 TEST(LaunchOptions, HelpNamesEveryOption) {
     char *buffer = nullptr;
     size_t size = 0;
@@ -191,7 +234,8 @@ TEST(LaunchOptions, HelpNamesEveryOption) {
                              "--headless",   "--realtime",    "--frames",    "--until-text",
                              "--screenshot", "--screen-text", "--printer",   "--scale",
                              "--help",       "--version",     "F1",          "F4",
-                             "F11",          "F12",           "Tab"})
+                             "--model",      "--video",       "--memory",    "--extended-graphics",
+                             "--disk2",      "F11",           "F12",         "Tab"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 

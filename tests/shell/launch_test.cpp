@@ -406,6 +406,81 @@ TEST_F(Launch, LoadOfEachKindAndOfBadFiles) {
     EXPECT_EQ(emulator_running, 1);
 }
 
+// One recording of a tape byte image, written out as the tape format has it.
+std::vector<uint8_t> cvz(uint8_t type, const char *name, uint16_t start,
+                         const std::vector<uint8_t> &program, bool bad_sum = false) {
+    std::vector<uint8_t> b(255, 0x80);
+    b.insert(b.end(), 5, 0xFE);
+    b.push_back(type);
+    b.insert(b.end(), name, name + std::strlen(name));
+    b.push_back(0);
+    const uint16_t end = static_cast<uint16_t>(start + program.size());
+    std::vector<uint8_t> block = {uint8_t(start), uint8_t(start >> 8), uint8_t(end),
+                                  uint8_t(end >> 8)};
+    block.insert(block.end(), program.begin(), program.end());
+    unsigned sum = bad_sum ? 1 : 0;
+    for (uint8_t x : block) sum += x;
+    block.push_back(uint8_t(sum));
+    block.push_back(uint8_t(sum >> 8));
+    b.insert(b.end(), block.begin(), block.end());
+    b.insert(b.end(), 20, 0);
+    return b;
+}
+
+// A tape byte image of one sound program is placed as its snapshot would be;
+// several programs, or a damaged one, play into the cassette for the
+// machine's own loader.
+TEST_F(Launch, TapeByteImagesArePlacedOrPlayed) {
+    const std::vector<uint8_t> one = cvz(0xF1, "MARK", 0x8000, marker_code);
+    std::vector<uint8_t> two = one;
+    const std::vector<uint8_t> second = cvz(0xF1, "MORE", 0x9000, marker_code);
+    two.insert(two.end(), second.begin(), second.end());
+    write("one.cvz", one);
+    write("two.cvz", two);
+    write("bad.cvz", cvz(0xF1, "BAD", 0x8000, marker_code, true));
+    write("empty.cvz", std::vector<uint8_t>(300, 0x80));
+    write("noext", two);
+    boot_bytes(never_polling_rom);
+    const struct {
+        const char *path;
+        int result;
+        bool placed, playing;
+        const char *message;
+    } cases[] = {
+        {"one.cvz", 0, true, false, ""},
+        {"two.cvz", 0, false, true, ""},
+        {"bad.cvz", 0, false, true, ""},
+        {"empty.cvz", 1, false, false, "no tape recording found"},
+        {"noext", 1, false, false, "played from a file named .cvz"},
+    };
+    for (const auto &c : cases) {
+        cassette_stop();
+        cpu.pc = 0;
+        testing::internal::CaptureStderr();
+        bool basic = true;
+        EXPECT_EQ(launch_load_file(c.path, &basic), c.result) << c.path;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(basic);
+        EXPECT_EQ(cpu.pc == 0x8000, c.placed) << c.path;
+        EXPECT_EQ(cassette_playing, c.playing ? 1 : 0) << c.path;
+        if (*c.message) {
+            EXPECT_NE(err.find(c.message), std::string::npos) << c.path << ": " << err;
+        } else {
+            EXPECT_EQ(err, "") << c.path;
+        }
+    }
+    // F2 after a played tape byte image records a WAV file beside it.
+    cassette_set_file("two.cvz");
+    ASSERT_EQ(cassette_play(), 0);
+    cassette_keep_file();
+    testing::internal::CaptureStderr();
+    cassette_record();
+    cassette_stop();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tarn: recording into two-1.wav (two.cvz, loaded to be played, is kept)\n");
+    EXPECT_EQ(fs::file_size(dir / "two.cvz"), two.size());
+}
+
 TEST_F(Launch, MissingLoadFileDoesNotEndTheRun) {
     launch_options.load_path = "missing.vz";
     boot_bytes(never_polling_rom);
@@ -469,8 +544,8 @@ TEST_F(Launch, DroppedFilesLoadAndACloseBehindThemStillClosesInTheSameFrame) {
     EXPECT_EQ(emulator_running, 0);
     EXPECT_EQ(cpu.pc, 0x8000);
     EXPECT_EQ(cassette_playing, 1);
-    EXPECT_EQ(err, "tarn: notes.xyz is not a snapshot, BASIC listing, cassette recording or disk "
-                   "image; ignored\n");
+    EXPECT_EQ(err, "tarn: notes.xyz is not a snapshot, BASIC listing, cassette recording, tape "
+                   "byte image or disk image; ignored\n");
     // Any other event is still the frame's one event.
     emulator_running = 1;
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);

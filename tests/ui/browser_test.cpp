@@ -1,8 +1,10 @@
 #include "machine/memory.h"
 #include "media/cassette.h"
+#include "media/disk.h"
 #include "ui/dir_listing.h"
 #include "ui/file_actions.h"
 #include "ui_fixture.h"
+#include <zip.h>
 
 #include <cstring>
 #include <filesystem>
@@ -287,6 +289,21 @@ TEST_F(BrowserTest, FileActionsPassTheJoinedPathOrNothingOnEscape) {
     EXPECT_EQ(menu_active, 0);
 }
 
+// DISK > MOUNT DRIVE 2 mounts the chosen image in the second drive only.
+TEST_F(BrowserTest, MountDriveTwoMountsTheSecondDrive) {
+    write_file("B.DSK", std::vector<uint8_t>(2480, 0));
+    disk_unmount(0);
+    disk_unmount(1);
+    script_walk({"FILE", "DISK", "MOUNT DRIVE 2"});
+    script_press(DOWN, 2);
+    script_press(RETURN);
+    menu_active = 1;
+    menu_run();
+    EXPECT_NE(disk_controller.image[1], nullptr);
+    EXPECT_EQ(disk_controller.image[0], nullptr);
+    disk_unmount(1);
+}
+
 } // namespace
 
 namespace {
@@ -299,6 +316,42 @@ std::vector<uint8_t> snapshot(uint16_t start, const std::vector<uint8_t> &bytes)
     file[23] = static_cast<uint8_t>(start >> 8);
     std::copy(bytes.begin(), bytes.end(), file.begin() + 24);
     return file;
+}
+
+// A zip archive of several programs is a folder in the browser: entered with
+// Return, its files listed after "..", the one chosen loaded from it.
+TEST_F(BrowserTest, AnArchiveOfSeveralFilesIsBrowsedAsAFolder) {
+    std::memset(main_memory.bytes + 0x9000, 0, 4);
+    // the file chosen is extracted inside the test's folder
+    const std::string tmpdir = std::filesystem::current_path().string();
+    setenv("TMPDIR", tmpdir.c_str(), 1);
+    const std::vector<uint8_t> a = snapshot(0x9000, {0x11, 0x11}),
+                               b = snapshot(0x9000, {0x22, 0x22});
+    int error = 0;
+    zip_t *z = zip_open("PACK.ZIP", ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(z, nullptr);
+    zip_file_add(z, "A.VZ", zip_source_buffer(z, a.data(), a.size(), 0), 0);
+    zip_file_add(z, "B.VZ", zip_source_buffer(z, b.data(), b.size(), 0), 0);
+    ASSERT_EQ(zip_close(z), 0);
+    DirListing listing = {};
+    dir_listing_open_sorted(&listing, "./PACK.ZIP");
+    ASSERT_EQ(listing.count, 3);
+    EXPECT_STREQ(listing.entries[0].name, "..");
+    EXPECT_TRUE(listing.entries[0].is_dir);
+    EXPECT_STREQ(listing.entries[0].path, ".");
+    EXPECT_STREQ(listing.entries[2].path, "./PACK.ZIP:B.VZ");
+    EXPECT_FALSE(listing.entries[2].is_dir);
+    dir_listing_close(&listing);
+
+    script_walk({"FILE", "LOAD VZ"});
+    script_press(DOWN, 2); // ".", "..", then the archive among the folders
+    script_press(RETURN);
+    script_press(DOWN, 2); // "..", "A.VZ", "B.VZ"
+    script_press(RETURN);
+    menu_active = 1;
+    menu_run();
+    unsetenv("TMPDIR");
+    EXPECT_EQ(main_memory.bytes[0x9000], 0x22);
 }
 
 TEST_F(BrowserTest, LoadVzFromTheMenuPutsTheSnapshotInMemory) {

@@ -399,7 +399,7 @@ TEST(MenuTableTest, EveryListedItemHasOneKindOfEntry) {
         EXPECT_TRUE(labels.insert(node->label).second) << "label twice: " << node->label;
         EXPECT_NE(node->children == nullptr, node->action == nullptr) << node->label;
     }
-    EXPECT_EQ(entries, 62);
+    EXPECT_EQ(entries, 63);
     // Every label reachable from the top has an entry, except the two that are
     // there only to be ignored.
     std::vector<const char *const *> lists = {menu_top_level};
@@ -418,7 +418,7 @@ TEST(MenuTableTest, EveryListedItemHasOneKindOfEntry) {
             if (node->children) lists.push_back(node->children);
         }
     }
-    EXPECT_EQ(reached, 62);
+    EXPECT_EQ(reached, 63);
     EXPECT_EQ(without_entry, (std::set<std::string>{"CARTRIDGE", "STOP"}));
 }
 

@@ -574,3 +574,118 @@ TEST_F(TarnVz, AnImageTheEmulatorHasMountedIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// One drive image cut as archives hold them: the last track or every track
+// without its 16-byte tail, a stray byte after it or not.
+Bytes archive_layout_of(const Bytes &drive, bool all_short, bool stray) {
+    Bytes out;
+    for (int t = 0; t < 40; t++) {
+        size_t keep = all_short || t == 39 ? 2464 : 2480;
+        out.insert(out.end(), drive.begin() + t * 2480, drive.begin() + t * 2480 + keep);
+    }
+    if (stray) out.push_back(0x1A);
+    return out;
+}
+
+} // namespace
+
+TEST_F(TarnVz, EveryArchiveLayoutListsGetsAndPutsInItsOwnSize) {
+    ASSERT_EQ(tarn_vz("format disk.dsk").status, 0);
+    Bytes basic = snapshot(0xF0, 0x7AE9, "HELLO", Bytes(300, 0x41));
+    Bytes code = snapshot(0xF1, 0x8000, "CODE", Bytes(2100, 0xC9)); // 17 sectors: onto track 2
+    file_write("hello.vz", basic);
+    file_write("code.vz", code);
+    ASSERT_EQ(tarn_vz("put disk.dsk hello.vz").status, 0);
+    Bytes drive = file_read("disk.dsk");
+    ToolRun expected = tarn_vz("dir disk.dsk");
+    ASSERT_EQ(expected.status, 0);
+    const struct {
+        bool all_short, stray;
+        size_t size;
+    } cases[] = {
+        {false, false, 99184}, {false, true, 99185}, {true, false, 98560}, {true, true, 98561}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.size);
+        Bytes cut = archive_layout_of(drive, c.all_short, c.stray);
+        ASSERT_EQ(cut.size(), c.size);
+        file_write("cut.dsk", cut);
+        ToolRun listed = tarn_vz("dir cut.dsk");
+        EXPECT_EQ(listed.status, 0) << listed.err;
+        EXPECT_EQ(listed.out, expected.out);
+        ToolRun got = tarn_vz("get cut.dsk hello back.vz");
+        ASSERT_EQ(got.status, 0) << got.err;
+        EXPECT_EQ(file_read("back.vz"), basic);
+        ToolRun put = tarn_vz("put cut.dsk code.vz");
+        ASSERT_EQ(put.status, 0) << put.err;
+        Bytes after = file_read("cut.dsk");
+        EXPECT_EQ(after.size(), c.size);
+        if (c.stray) {
+            EXPECT_EQ(after.back(), 0x1A);
+        }
+        // every sector as the same put leaves the drive's own image
+        file_write("ref.dsk", drive);
+        ASSERT_EQ(tarn_vz("put ref.dsk code.vz").status, 0);
+        VzdosImage ours, reference;
+        std::string message;
+        ASSERT_TRUE(vzdos_image_load("cut.dsk", ours, message)) << message;
+        ASSERT_TRUE(vzdos_image_load("ref.dsk", reference, message)) << message;
+        for (int t = 0; t < 40; t++)
+            for (int s = 0; s < 16; s++) {
+                uint8_t a[128], b[128];
+                ASSERT_EQ(vzdos_sector_read(ours, t, s, a).error, VZDOS_OK) << t << "/" << s;
+                ASSERT_EQ(vzdos_sector_read(reference, t, s, b).error, VZDOS_OK);
+                ASSERT_EQ(std::memcmp(a, b, 128), 0) << t << "/" << s;
+            }
+        got = tarn_vz("get cut.dsk code back.vz");
+        ASSERT_EQ(got.status, 0) << got.err;
+        EXPECT_EQ(file_read("back.vz"), code);
+    }
+}
+
+TEST_F(TarnVz, TapesConvertBothWaysAndList) {
+    Bytes code = snapshot(0xF1, 0x8000, "GAME", Bytes(700, 0x3C));
+    for (size_t i = 0; i < 700; i++) code[24 + i] = static_cast<uint8_t>(i * 11);
+    file_write("game.vz", code);
+    ToolRun run = tarn_vz("tape game.vz game.cvz");
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(tarn_vz("tape game.cvz game.wav").status, 0);
+    run = tarn_vz("tape game.wav back.vz");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(file_read("back.vz"), code);
+    ASSERT_EQ(tarn_vz("tape game.wav back.cvz").status, 0);
+    EXPECT_EQ(file_read("back.cvz"), file_read("game.cvz"));
+
+    // a second program after the first, its sum damaged
+    Bytes tape = file_read("game.cvz");
+    Bytes basic = snapshot(0xF0, 0x7AE9, "LATER", Bytes(10, 0x41));
+    file_write("later.vz", basic);
+    ASSERT_EQ(tarn_vz("tape later.vz later.cvz").status, 0);
+    Bytes later = file_read("later.cvz");
+    later[later.size() - 22] ^= 1; // the sum's low byte
+    tape.insert(tape.end(), later.begin(), later.end());
+    file_write("two.cvz", tape);
+    ASSERT_EQ(tarn_vz("tape two.cvz two.wav").status, 0);
+    for (const char *name : {"two.cvz", "two.wav"}) {
+        run = tarn_vz(std::string("tape ") + name);
+        EXPECT_EQ(run.status, 0) << name << run.err;
+        EXPECT_EQ(run.out, " 1  B F1  GAME               8000-82BC    700 bytes  checksum right\n"
+                           " 2  T F0  LATER              7AE9-7AF3     10 bytes  checksum WRONG\n"
+                           "2 programs\n")
+            << name;
+    }
+    run = tarn_vz("tape two.wav second.vz 2");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("checksum wrong"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists("second.vz"));
+    run = tarn_vz("tape two.cvz first.vz");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(file_read("first.vz"), code);
+    EXPECT_EQ(tarn_vz("tape two.cvz out.txt").status, 1);
+    EXPECT_EQ(tarn_vz("tape two.cvz first.vz 0").status, 1);
+    file_write("empty.cvz", Bytes(100, 0x80));
+    run = tarn_vz("tape empty.cvz");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "0 programs\n");
+}
