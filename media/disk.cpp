@@ -5,6 +5,8 @@
 #include "media/media_file.h"
 #include <cstring>
 
+char disk_image_name[2][DISK_NAME_SIZE];
+
 DiskController disk_controller = {
     .selected_drive = -1,
     .bit_counter = 8,
@@ -203,6 +205,7 @@ int disk_mount(int drive, const char *path) {
     }
     if (image == nullptr) return 1;
     d.image[drive] = image;
+    std::snprintf(disk_image_name[drive], DISK_NAME_SIZE, "%s", path);
     d.head_position[drive] = 0;
     return 0;
 }
@@ -212,4 +215,5 @@ void disk_unmount(int drive) {
     DiskController &d = disk_controller;
     if (d.image[drive] != nullptr) std::fclose(d.image[drive]);
     d.image[drive] = nullptr;
+    disk_image_name[drive][0] = '\0';
 }

@@ -16,6 +16,7 @@
 #include "shell/sound_ring.h"
 #include "shell/tape_warp.h"
 #include "sound/sound_output.h"
+#include "state/state_session.h"
 #include "ui/menu.h"
 
 namespace {
@@ -86,6 +87,7 @@ void frame_step() {
     } else {
         pacing_carry = 0;
     }
+    state_frame_end(); // saves, loads and rewind, between frames
     headless_frame_end();
 }
 

@@ -33,6 +33,11 @@ struct LaunchOptions {
     const char *break_at = nullptr;    // --break ADDR: enter the monitor there
     const char *symbol_path = nullptr; // --sym FILE: labels for the monitor
     int32_t monitor_port = 0;          // --monitor-port N; 0 when not given
+
+    // Machine states and rewind.
+    const char *state_path = nullptr;      // --state FILE: start from this state
+    const char *save_state_path = nullptr; // --save-state FILE: written at the end
+    int32_t rewind_seconds = -1;           // --rewind SECONDS; -1 when not given
 };
 
 extern LaunchOptions launch_options;
@@ -40,6 +45,7 @@ extern LaunchOptions launch_options;
 constexpr int64_t LAUNCH_MAX_FRAMES = 1000000000000LL;
 constexpr int32_t LAUNCH_MAX_SCALE = 16;
 constexpr int32_t LAUNCH_MAX_PORT = 65535;
+constexpr int32_t LAUNCH_MAX_REWIND_SECONDS = 600;
 constexpr size_t LAUNCH_MAX_UNTIL_TEXT = 32 * 16; // the whole text screen
 
 // The exit status of a run refused before it starts: an unknown "--" option

@@ -12,6 +12,8 @@
 #include "shell/launch_options.h"
 #include "shell/monitor_link.h"
 #include "shell/quit.h"
+#include "state/rewind.h"
+#include "state/state_file.h"
 
 #include <cstdio>
 #include <cstring>
@@ -44,6 +46,15 @@ int main(int argc, char **argv) {
     }
     // After the reset, so that a snapshot is not overwritten before it runs.
     command_line_scan(argc, argv, command_line_apply);
+    // A state replaces the machine made so far; one refused ends the run
+    // before it starts.
+    if (launch_options.state_path != nullptr &&
+        state_load_reported(launch_options.state_path) != 0) {
+        host_shutdown();
+        return HEADLESS_STATUS_FAILED;
+    }
+    if (launch_options.rewind_seconds >= 0)
+        rewind_configure(launch_options.rewind_seconds, REWIND_DEFAULT_BUDGET);
     if (launch_prepare() != 0) {
         host_shutdown();
         return LAUNCH_STATUS_BAD_USAGE;
@@ -58,9 +69,15 @@ int main(int argc, char **argv) {
     }
     headless_start();
     frame_loop();
+    // Between two frames, as the machine will go on from it.
+    const int state_status =
+        launch_options.save_state_path != nullptr && state_save_reported(launch_options.save_state_path) != 0
+            ? HEADLESS_STATUS_FAILED
+            : HEADLESS_STATUS_DONE;
     quit_finish();
     monitor_finish();
     int status = headless_finish();
+    if (state_status != HEADLESS_STATUS_DONE) status = state_status;
     joystick_stop();
     host_shutdown();
     quit_signal_reraise();

@@ -4,14 +4,22 @@
 #include "shell/shell_state.h"
 #include "ui/file_actions.h"
 #include "ui/menu.h"
+#include "state/state_session.h"
 #include "ui/screens.h"
+
+#include <cstdio>
 
 const char *const menu_top_level[] = {"FILE", "OPTIONS", "UTILS", "HELP", "RESET", "QUIT", nullptr};
 
 namespace {
 
 const char *const file_list[] = {"LOAD VZ",  "DISK",           "CASSETTE",  "PRINTER",
-                                 "LOAD ROM", "LOAD CARTRIDGE", "LOAD FONT", nullptr};
+                                 "LOAD ROM", "LOAD CARTRIDGE", "LOAD FONT", "STATES",
+                                 nullptr};
+const char *const states_list[] = {
+    "SAVE STATE", "LOAD STATE", "SLOT 1", "SLOT 2", "SLOT 3",
+    "SLOT 4",     "SLOT 5",     "SLOT 6", "SLOT 7", "SLOT 8",
+    "SLOT 9",     "REWIND 10 SECONDS", "REWIND 30 SECONDS", nullptr};
 const char *const disk_list[] = {"MOUNT", "UNMOUNT", nullptr};
 // "STOP" has no entry: choosing it only moves the highlight to the top.
 const char *const cassette_list[] = {"LOAD", "EJECT", "STOP", nullptr};
@@ -55,6 +63,22 @@ void menu_action_save_config() {
     menu_active = 0;
 }
 
+// The state actions are carried out as the frame ends, with the menu closed.
+template <StateRequest Request> void menu_action_state() {
+    state_request(Request);
+    menu_active = 0;
+}
+
+// Choosing a slot makes it current for F5 and F7 and the two entries above.
+template <int Slot> void menu_action_slot() {
+    state_slot = Slot;
+    char name[STATE_SLOT_NAME_SIZE];
+    state_slot_name(Slot, name);
+    printf("Slot %d: %s\n", Slot, name);
+    fflush(stdout);
+    menu_active = 0;
+}
+
 void menu_action_load_bitmap() {
     menu_active = 0;
 }
@@ -82,6 +106,20 @@ const MenuNode menu_table[] = {
     {"LOAD ROM", nullptr, menu_action_load_rom},
     {"LOAD CARTRIDGE", nullptr, menu_action_load_cartridge},
     {"LOAD FONT", nullptr, menu_action_load_font},
+    {"STATES", states_list, nullptr},
+    {"SAVE STATE", nullptr, menu_action_state<STATE_REQUEST_SAVE_SLOT>},
+    {"LOAD STATE", nullptr, menu_action_state<STATE_REQUEST_LOAD_SLOT>},
+    {"SLOT 1", nullptr, menu_action_slot<1>},
+    {"SLOT 2", nullptr, menu_action_slot<2>},
+    {"SLOT 3", nullptr, menu_action_slot<3>},
+    {"SLOT 4", nullptr, menu_action_slot<4>},
+    {"SLOT 5", nullptr, menu_action_slot<5>},
+    {"SLOT 6", nullptr, menu_action_slot<6>},
+    {"SLOT 7", nullptr, menu_action_slot<7>},
+    {"SLOT 8", nullptr, menu_action_slot<8>},
+    {"SLOT 9", nullptr, menu_action_slot<9>},
+    {"REWIND 10 SECONDS", nullptr, menu_action_state<STATE_REQUEST_REWIND_10>},
+    {"REWIND 30 SECONDS", nullptr, menu_action_state<STATE_REQUEST_REWIND_30>},
     {"MOUNT", nullptr, menu_action_mount_disk},
     {"UNMOUNT", nullptr, menu_action_nothing},
     {"LOAD", nullptr, menu_action_load_cassette},
