@@ -8,9 +8,9 @@
 #include "monitor/monitor_io.h"
 #include "monitor/monitor_registers.h"
 #include "monitor/monitor_state.h"
-#include "state/state_file.h"
 #include "shell/screen_text.h"
 #include "shell/shell_state.h"
+#include "state/state_file.h"
 #include "z80/cpu.h"
 
 #include <algorithm>

@@ -5,9 +5,9 @@
 #include "shell/file_drop.h"
 #include "shell/host.h"
 #include "shell/picture_keys.h"
-#include "state/state_keys.h"
 #include "shell/shell_state.h"
 #include "sound/sound_recording.h"
+#include "state/state_keys.h"
 
 #include <SDL.h>
 

@@ -228,7 +228,8 @@ int launch_options_parse(int argc, char **argv, FILE *errors) {
         } else if (option->operand == OPERAND_REWIND) {
             int64_t seconds = parse_count(operand, 0, LAUNCH_MAX_REWIND_SECONDS);
             if (seconds < 0) {
-                fprintf(errors, "tarn: %s takes a whole number of seconds from 0 to %d, not \"%s\"\n",
+                fprintf(errors,
+                        "tarn: %s takes a whole number of seconds from 0 to %d, not \"%s\"\n",
                         option->name, LAUNCH_MAX_REWIND_SECONDS, operand);
                 complaints++;
             } else {

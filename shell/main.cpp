@@ -70,10 +70,10 @@ int main(int argc, char **argv) {
     headless_start();
     frame_loop();
     // Between two frames, as the machine will go on from it.
-    const int state_status =
-        launch_options.save_state_path != nullptr && state_save_reported(launch_options.save_state_path) != 0
-            ? HEADLESS_STATUS_FAILED
-            : HEADLESS_STATUS_DONE;
+    const int state_status = launch_options.save_state_path != nullptr &&
+                                     state_save_reported(launch_options.save_state_path) != 0
+                                 ? HEADLESS_STATUS_FAILED
+                                 : HEADLESS_STATUS_DONE;
     quit_finish();
     monitor_finish();
     int status = headless_finish();

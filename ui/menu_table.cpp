@@ -2,9 +2,9 @@
 #include "config/config.h"
 #include "machine/reset.h"
 #include "shell/shell_state.h"
+#include "state/state_session.h"
 #include "ui/file_actions.h"
 #include "ui/menu.h"
-#include "state/state_session.h"
 #include "ui/screens.h"
 
 #include <cstdio>
@@ -13,13 +13,22 @@ const char *const menu_top_level[] = {"FILE", "OPTIONS", "UTILS", "HELP", "RESET
 
 namespace {
 
-const char *const file_list[] = {"LOAD VZ",  "DISK",           "CASSETTE",  "PRINTER",
-                                 "LOAD ROM", "LOAD CARTRIDGE", "LOAD FONT", "STATES",
-                                 nullptr};
-const char *const states_list[] = {
-    "SAVE STATE", "LOAD STATE", "SLOT 1", "SLOT 2", "SLOT 3",
-    "SLOT 4",     "SLOT 5",     "SLOT 6", "SLOT 7", "SLOT 8",
-    "SLOT 9",     "REWIND 10 SECONDS", "REWIND 30 SECONDS", nullptr};
+const char *const file_list[] = {"LOAD VZ",        "DISK",      "CASSETTE", "PRINTER", "LOAD ROM",
+                                 "LOAD CARTRIDGE", "LOAD FONT", "STATES",   nullptr};
+const char *const states_list[] = {"SAVE STATE",
+                                   "LOAD STATE",
+                                   "SLOT 1",
+                                   "SLOT 2",
+                                   "SLOT 3",
+                                   "SLOT 4",
+                                   "SLOT 5",
+                                   "SLOT 6",
+                                   "SLOT 7",
+                                   "SLOT 8",
+                                   "SLOT 9",
+                                   "REWIND 10 SECONDS",
+                                   "REWIND 30 SECONDS",
+                                   nullptr};
 const char *const disk_list[] = {"MOUNT", "UNMOUNT", nullptr};
 // "STOP" has no entry: choosing it only moves the highlight to the top.
 const char *const cassette_list[] = {"LOAD", "EJECT", "STOP", nullptr};
