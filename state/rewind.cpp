@@ -110,6 +110,7 @@ void rewind_configure(int32_t seconds, size_t budget_bytes) {
 
 void rewind_clear() {
     history.keyframes.clear();
+    history.frame_now = 0;
 }
 
 void rewind_take_keyframe() {
