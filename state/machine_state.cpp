@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 
 #include "config/config.h"
 #include "machine/latch_ports.h"
@@ -257,7 +258,11 @@ void disks_mount(const StagedState &s, std::string *warnings) {
             image_digest(disk_controller.image[drive], &size) == s.disk_digest[drive] &&
             size == s.disk_size[drive];
         if (same) continue;
-        FILE *probe = media_file_open(name, "rb"); // never created by a state
+        // Only a plain file: a state never opens a device or a pipe, nor
+        // creates a file.
+        struct stat info;
+        FILE *probe =
+            stat(name, &info) == 0 && S_ISREG(info.st_mode) ? media_file_open(name, "rb") : nullptr;
         if (probe == nullptr) {
             disk_unmount(drive);
             *warnings += "tarn: the disk image \"" + std::string(name) +
@@ -358,7 +363,9 @@ void machine_registers_apply(const MachineRegisters &r) {
     cassette_stop();
     std::memcpy(cassette_file_name, r.tape_name, sizeof cassette_file_name);
     cassette_file_name[sizeof cassette_file_name - 1] = '\0';
-    if (r.tape_playing && cassette_place_resume(&r.tape_place) != 0)
+    struct stat info;
+    const bool tape_plain = stat(r.tape_name, &info) == 0 && S_ISREG(info.st_mode);
+    if (r.tape_playing && (!tape_plain || cassette_place_resume(&r.tape_place) != 0))
         std::fprintf(stderr, "tarn: the tape \"%s\" cannot be played on from the state's place\n",
                      r.tape_name);
     if (r.tape_recording)
