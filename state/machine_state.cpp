@@ -560,6 +560,7 @@ int machine_state_read(const uint8_t *bytes, size_t count, uint16_t version, std
     std::memcpy(main_memory.bytes, s.main, sizeof s.main);
     std::memcpy(ext_video_ram.bytes, s.ext_video, sizeof s.ext_video);
     size_t next = 0;
+    std::memset(bank_slots_written, 1, sizeof bank_slots_written);
     for (int slot = 0; slot < BANK_SLOTS; slot++) {
         if (s.bank_present[slot]) {
             std::memcpy(bank_store.slots[slot], &s.banks[next], BANK_SIZE);

@@ -85,6 +85,8 @@ void keyframe_restore(const Keyframe &k) {
         else
             std::memset(bank_store.slots[s], 0, SLOT_SIZE);
     }
+    // The expansion is this keyframe's again.
+    std::memset(bank_slots_written, 0, sizeof bank_slots_written);
     machine_state_redraw();
     history.frame_now = k.frame;
 }
@@ -110,6 +112,8 @@ void rewind_configure(int32_t seconds, size_t budget_bytes) {
 
 void rewind_clear() {
     history.keyframes.clear();
+    // The next keyframe looks at every slot.
+    std::memset(bank_slots_written, 1, sizeof bank_slots_written);
     history.frame_now = 0;
 }
 
@@ -126,11 +130,12 @@ void rewind_take_keyframe() {
     for (int i = 0; i < EXT_PAGES; i++)
         k->ext[i] = page_now<PAGE_SIZE>(ext_video_ram.bytes + i * PAGE_SIZE,
                                         before ? before->ext[i] : none);
-    // The expansion changes only when a program pages it, and only with the
-    // 4 MB memory; otherwise the slots are the keyframe before's.
-    const bool banks_move = config.memory_top == 0xFFFF || before == nullptr;
+    // A slot of the expansion changes only when it is paged out; the others
+    // are the keyframe before's.
     for (int s = 0; s < SLOTS; s++) {
-        if (!banks_move) {
+        const bool written = bank_slots_written[s] != 0 || before == nullptr;
+        bank_slots_written[s] = 0;
+        if (!written) {
             k->slots[s] = before->slots[s];
         } else if (before && before->slots[s]) {
             k->slots[s] = page_now<SLOT_SIZE>(bank_store.slots[s], before->slots[s]);

@@ -60,8 +60,10 @@ TEST_F(Rewind, KeepsToItsLengthAndItsBudget) {
     // expansion all through: about 400 KB a second, so that the budget and
     // not the length decides.
     for (int s = 0; s < 40; s++) {
-        for (int slot = 10; slot < 34; slot++)
+        for (int slot = 10; slot < 34; slot++) {
             std::memset(bank_store.slots[slot], s + slot, sizeof bank_store.slots[slot]);
+            bank_slots_written[slot] = 1; // as paging it out does
+        }
         for (int f = 0; f < 50; f++) {
             state_fixture_run(1, true);
             const RewindFigures figures = rewind_figures();
