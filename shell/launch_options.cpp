@@ -53,6 +53,8 @@ constexpr LongOption long_options[] = {
     {"--state", OPERAND_FILE},
     {"--save-state", OPERAND_FILE},
     {"--rewind", OPERAND_REWIND},
+    {"--record-input", OPERAND_FILE},
+    {"--replay", OPERAND_FILE},
     {"--help", OPERAND_NONE},
     {"-h", OPERAND_NONE},
     {"--version", OPERAND_NONE},
@@ -112,6 +114,10 @@ void set_option(const char *name, const char *operand) {
         o.state_path = operand;
     else if (!strcmp(name, "--save-state"))
         o.save_state_path = operand;
+    else if (!strcmp(name, "--record-input"))
+        o.record_input_path = operand;
+    else if (!strcmp(name, "--replay"))
+        o.replay_path = operand;
     else if (!strcmp(name, "--help") || !strcmp(name, "-h"))
         o.help = 1;
     else if (!strcmp(name, "--version"))
@@ -247,8 +253,8 @@ int launch_options_parse(int argc, char **argv, FILE *errors) {
         } else if (option->operand == OPERAND_JOYSTICK) {
             int8_t mode = joystick_mode_named(operand);
             if (mode < 0) {
-                fprintf(errors, "tarn: %s takes off, pad or keys, not \"%s\"\n",
-                        option->name, operand);
+                fprintf(errors, "tarn: %s takes off, pad or keys, not \"%s\"\n", option->name,
+                        operand);
                 complaints++;
             } else {
                 launch_options.joystick = mode;
@@ -352,6 +358,12 @@ void launch_options_print_help(FILE *out) {
           "                     (status 1 if it cannot be written)\n"
           "  --rewind SECONDS   how much of the past rewind keeps (0 to 600, default 60;\n"
           "                     0 switches it off)\n"
+          "  --record-input FILE  record what reaches the machine from outside (keys,\n"
+          "                     joysticks, files, tape and disk actions, states) with\n"
+          "                     the machine it began from, written at the end\n"
+          "  --replay FILE      run a recording again, frame for frame (no other input\n"
+          "                     options; headless it ends where the recording did); a\n"
+          "                     replay that differs names the frame\n"
           "\n"
           "  -h, --help         show this text and exit\n"
           "  --version          show the version and exit\n"

@@ -35,9 +35,11 @@ struct LaunchOptions {
     int32_t monitor_port = 0;          // --monitor-port N; 0 when not given
 
     // Machine states and rewind.
-    const char *state_path = nullptr;      // --state FILE: start from this state
-    const char *save_state_path = nullptr; // --save-state FILE: written at the end
-    int32_t rewind_seconds = -1;           // --rewind SECONDS; -1 when not given
+    const char *state_path = nullptr;        // --state FILE: start from this state
+    const char *save_state_path = nullptr;   // --save-state FILE: written at the end
+    int32_t rewind_seconds = -1;             // --rewind SECONDS; -1 when not given
+    const char *record_input_path = nullptr; // --record-input FILE
+    const char *replay_path = nullptr;       // --replay FILE
 };
 
 extern LaunchOptions launch_options;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "state/input_replay.h"
 #include "state/rewind.h"
 #include "state/state_file.h"
 
@@ -60,16 +61,17 @@ void state_frame_end() {
     case STATE_REQUEST_REWIND_30: rewind_report(rewind_back_seconds(30)); break;
     case STATE_REQUEST_NONE: break;
     }
-    if (request != STATE_REQUEST_NONE) return;
-    if (!rewind_held) {
+    if (request == STATE_REQUEST_NONE && !rewind_held) {
         held_frames = 0;
         rewind_frame_end();
-        return;
+    } else if (request == STATE_REQUEST_NONE) {
+        // Held: the frame just run is undone, and every few frames one more
+        // second goes, so that the picture steps back and the machine stays put.
+        if (held_frames++ % HOLD_FRAMES_PER_STEP == 0)
+            rewind_step_back();
+        else
+            rewind_back_seconds(0);
     }
-    // Held: the frame just run is undone, and every few frames one more
-    // second goes, so that the picture steps back and the machine stays put.
-    if (held_frames++ % HOLD_FRAMES_PER_STEP == 0)
-        rewind_step_back();
-    else
-        rewind_back_seconds(0);
+    input_record_frame_end(); // after all of it: a state loaded is input too
+    input_replay_frame_end();
 }
