@@ -253,8 +253,8 @@ int launch_options_parse(int argc, char **argv, FILE *errors) {
         } else if (option->operand == OPERAND_JOYSTICK) {
             int8_t mode = joystick_mode_named(operand);
             if (mode < 0) {
-                fprintf(errors, "tarn: %s takes off, pad or keys, not \"%s\"\n", option->name,
-                        operand);
+                fprintf(errors, "tarn: %s takes off, pad or keys, not \"%s\"\n",
+                        option->name, operand);
                 complaints++;
             } else {
                 launch_options.joystick = mode;
