@@ -381,7 +381,7 @@ void launch_options_print_help(FILE *out) {
           "  F4                 type the clipboard's text (F4 again stops)\n"
           "  F5 / F7            save / load the machine state in the current slot\n"
           "                     (tarn-slot-1.state ... tarn-slot-9.state; slots from the\n"
-          "                     menu's FILE > STATES)\n"
+          "                     menu's UTILS > STATES)\n"
           "  F6 (held)          rewind: the machine runs backwards a second at a step\n"
           "  F8                 record the sound as tarn-0001.wav, tarn-0002.wav, ...\n"
           "                     (the next free number); F8 again stops\n"

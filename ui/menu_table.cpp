@@ -13,8 +13,8 @@ const char *const menu_top_level[] = {"FILE", "OPTIONS", "UTILS", "HELP", "RESET
 
 namespace {
 
-const char *const file_list[] = {"LOAD VZ",        "DISK",      "CASSETTE", "PRINTER", "LOAD ROM",
-                                 "LOAD CARTRIDGE", "LOAD FONT", "STATES",   nullptr};
+const char *const file_list[] = {"LOAD VZ",  "DISK",           "CASSETTE",  "PRINTER",
+                                 "LOAD ROM", "LOAD CARTRIDGE", "LOAD FONT", nullptr};
 const char *const states_list[] = {"SAVE STATE",
                                    "LOAD STATE",
                                    "SLOT 1",
@@ -52,7 +52,7 @@ const char *const extended_gfx_list[] = {"NONE", "AUSTRALIAN", "GERMAN", nullptr
 const char *const write_rom_list[] = {"WRITE TO ROM ENABLED", "WRITE TO ROM DISABLED", nullptr};
 const char *const write_cartridge_list[] = {"WRITE TO CARTRIDGE ENABLED",
                                             "WRITE TO CARTRIDGE DISABLED", nullptr};
-const char *const utils_list[] = {"LOAD BITMAP", nullptr};
+const char *const utils_list[] = {"LOAD BITMAP", "STATES", nullptr};
 const char *const help_list[] = {"ABOUT", "INSTRUCTIONS", nullptr};
 
 void menu_action_nothing() {}
