@@ -51,10 +51,12 @@ class StateRun : public ::testing::Test {
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 
-    int run(const std::vector<std::string> &args) {
+    int run(const std::vector<std::string> &args, const char *input = "/dev/null") {
         const pid_t pid = fork();
         if (pid == 0) {
             if (chdir(dir.c_str()) != 0) _exit(126);
+            FILE *in = std::freopen(input, "r", stdin);
+            (void)in;
             FILE *err = std::freopen("stderr.txt", "a", stderr);
             FILE *out = std::freopen("stdout.txt", "a", stdout);
             (void)err;
@@ -133,6 +135,123 @@ TEST_F(StateRun, ARunTakenUpFromItsStateEndsAsTheRunThatWentOn) {
     }
     // The disk image was only read.
     EXPECT_TRUE(read_file(dir + "/disk.dsk") == disk);
+}
+
+std::string text_of(const std::vector<uint8_t> &bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A run recorded with --record-input and replayed with --replay: the same
+// machine and picture at the recording's end and halfway through.
+TEST_F(StateRun, AReplayRepeatsItsRecording) {
+    const std::string programs = TARN_STATE_PROGRAMS;
+    const ProgramCase cases[] = {
+        {"typed BASIC", {"--type", "10 I=I+1:PRINT I;\n20 GOTO 10\nRUN\n"}, 300, 0},
+        {"a program loaded", {"--load", programs + "/state_hook.vz"}, 160, 0},
+        {"a tape played",
+         {"--load", "tape.wav", "--type",
+          "10 POKE 28672+I,PEEK(26624):I=I+1 AND 255\n20 GOTO 10\nRUN\n"},
+         800,
+         0},
+    };
+    write_file(dir + "/tape.wav", tape_bytes());
+    for (const ProgramCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> recorded = c.input;
+        for (const std::string &a :
+             {std::string("--frames"), std::to_string(c.before), std::string("--record-input"),
+              std::string("run.inp"), std::string("--save-state"), std::string("recorded.state"),
+              std::string("--screenshot"), std::string("recorded.png")})
+            recorded.push_back(a);
+        ASSERT_EQ(run(recorded), 0);
+        std::vector<std::string> half = c.input;
+        for (const std::string &a : {std::string("--frames"), std::to_string(c.before / 2),
+                                     std::string("--screenshot"), std::string("half.png")})
+            half.push_back(a);
+        ASSERT_EQ(run(half), 0);
+
+        std::filesystem::remove(dir + "/stderr.txt");
+        ASSERT_EQ(run({"--replay", "run.inp", "--save-state", "replayed.state", "--screenshot",
+                       "replayed.png"}),
+                  0);
+        ASSERT_EQ(run({"--replay", "run.inp", "--frames", std::to_string(c.before / 2),
+                       "--screenshot", "replayed_half.png"}),
+                  0);
+        EXPECT_TRUE(stream("replayed.state") == stream("recorded.state")) << "the machines differ";
+        EXPECT_TRUE(read_file(dir + "/replayed.png") == read_file(dir + "/recorded.png"));
+        EXPECT_TRUE(read_file(dir + "/replayed_half.png") == read_file(dir + "/half.png"));
+        EXPECT_EQ(text_of(read_file(dir + "/stderr.txt")).find("differs"), std::string::npos)
+            << text_of(read_file(dir + "/stderr.txt"));
+    }
+}
+
+// A recording whose keys were changed after a point: the replay says that it
+// differs, at the first second's check after that point.
+TEST_F(StateRun, AReplayThatDiffersNamesTheFrame) {
+    ASSERT_EQ(run({"--type", "PRINT 11111*3\nPRINT 22222*3\n", "--frames", "400", "--record-input",
+                   "run.inp"}),
+              0);
+    const std::vector<uint8_t> file = read_file(dir + "/run.inp");
+    std::vector<uint8_t> events = state_fixture_unpack(file);
+    ASSERT_FALSE(events.empty());
+    // The first key event after frame 150 loses its key.
+    size_t at = 0;
+    uint64_t changed_frame = 0;
+    while (at + 13 <= events.size()) {
+        const uint8_t kind = events[at];
+        uint64_t frame = 0;
+        for (int i = 0; i < 8; i++) frame |= uint64_t(events[at + 1 + i]) << (8 * i);
+        uint32_t size = 0;
+        for (int i = 0; i < 4; i++) size |= uint32_t(events[at + 9 + i]) << (8 * i);
+        if (kind == 1 && frame > 150 && changed_frame == 0) {
+            bool any_key = false;
+            for (uint32_t i = 0; i < size; i++) any_key |= events[at + 13 + i] != 0xFF;
+            if (any_key) {
+                std::fill(events.begin() + long(at + 13), events.begin() + long(at + 13 + size),
+                          0xFF);
+                changed_frame = frame;
+            }
+        }
+        at += 13 + size;
+    }
+    ASSERT_GT(changed_frame, 0u) << "a key after frame 150";
+    std::vector<uint8_t> tampered = state_fixture_pack(events, 1);
+    std::copy(file.begin(), file.begin() + 8, tampered.begin()); // the recording's magic
+    write_file(dir + "/tampered.inp", tampered);
+
+    std::filesystem::remove(dir + "/stderr.txt");
+    ASSERT_EQ(run({"--replay", "tampered.inp"}), 0);
+    const std::string err = text_of(read_file(dir + "/stderr.txt"));
+    const size_t where = err.find("differs from its recording at frame ");
+    ASSERT_NE(where, std::string::npos) << err;
+    const long frame = std::atol(err.c_str() + where + 36);
+    EXPECT_EQ(frame % 50, 0) << err;
+    EXPECT_GE(frame, long(changed_frame)) << err;
+    EXPECT_LE(frame, long(changed_frame) + 100) << err;
+
+    // Another ROM: refused before it starts.
+    std::vector<uint8_t> rom = read_file(dir + "/vzrom.v20");
+    rom[7] ^= 0x40;
+    write_file(dir + "/vzrom.v20", rom);
+    std::filesystem::remove(dir + "/stderr.txt");
+    EXPECT_EQ(run({"--replay", "run.inp"}), 1);
+    EXPECT_NE(text_of(read_file(dir + "/stderr.txt")).find("another system ROM"),
+              std::string::npos);
+}
+
+// The monitor's state commands, within a frame, and a state it refuses.
+TEST_F(StateRun, TheMonitorSavesAndLoadsStates) {
+    write_file(dir + "/script",
+               {'s', 't', 'a', 't',  'e',  ' ', 's', 'a', 'v',  'e', ' ', 'm', '.', 's', 't',
+                'a', 't', 'e', '\n', 's',  't', 'a', 't', 'e',  ' ', 'l', 'o', 'a', 'd', ' ',
+                'n', 'o', 'n', 'e',  '\n', 's', 't', 'a', 't',  'e', ' ', 'l', 'o', 'a', 'd',
+                ' ', 'm', '.', 's',  't',  'a', 't', 'e', '\n', 'q', 'u', 'i', 't', '\n'});
+    ASSERT_EQ(run({"--monitor", "--break", "0", "--frames", "100"}, (dir + "/script").c_str()), 0);
+    const std::string out =
+        text_of(read_file(dir + "/stdout.txt")) + text_of(read_file(dir + "/stderr.txt"));
+    EXPECT_NE(out.find("state saved into m.state"), std::string::npos) << out;
+    EXPECT_NE(out.find("the state none was not loaded"), std::string::npos) << out;
+    EXPECT_FALSE(stream("m.state").empty());
 }
 
 TEST_F(StateRun, ARefusedStateEndsTheRunBeforeItStarts) {
