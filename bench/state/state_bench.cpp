@@ -42,14 +42,19 @@ void machine_start() {
         for (uint8_t &b : slot) b = uint8_t((seed = seed * 1103515245 + 12345) >> 16);
 }
 
-double run_seconds(long frames, bool rewind) {
+// The run's time; *in_rewind gets the part spent in rewind's frame ends,
+// which the host's noise in the processor's own time does not blur.
+double run_seconds(long frames, bool rewind, double *in_rewind) {
     machine_start();
     rewind_clear();
     rewind_configure(rewind ? REWIND_DEFAULT_SECONDS : 0, REWIND_DEFAULT_BUDGET);
+    *in_rewind = 0;
     const auto t0 = Clock::now();
     for (long f = 0; f < frames; f++) {
         cpu_run_frame(&cpu);
+        const auto r0 = Clock::now();
         rewind_frame_end();
+        *in_rewind += std::chrono::duration<double>(Clock::now() - r0).count();
     }
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
@@ -65,16 +70,19 @@ int main(int argc, char **argv) {
     const long frames = seconds * 50;
 
     // Alternated, best of three each, so that the host's noise counts less.
-    double plain = 1e9, with_rewind = 1e9;
+    double plain = 1e9, with_rewind = 1e9, in_rewind = 1e9, unused;
     for (int round = 0; round < 3; round++) {
-        plain = std::min(plain, run_seconds(frames, false));
-        with_rewind = std::min(with_rewind, run_seconds(frames, true));
+        plain = std::min(plain, run_seconds(frames, false, &unused));
+        double spent;
+        with_rewind = std::min(with_rewind, run_seconds(frames, true, &spent));
+        in_rewind = std::min(in_rewind, spent);
     }
-    const double extra_per_second = (with_rewind - plain) / double(seconds);
-    std::printf("%ld s of emulated time: %.3f s plain, %.3f s with rewind\n", seconds, plain,
-                with_rewind);
-    std::printf("rewind at normal speed: %.3f%% of one core (%.3f ms a second)\n",
-                100.0 * std::max(0.0, extra_per_second), 1000.0 * extra_per_second);
+    const double per_second = in_rewind / double(seconds);
+    std::printf("%ld s of emulated time: %.3f s plain, %.3f s with rewind (best of 3)\n",
+                seconds, plain, with_rewind);
+    std::printf("rewind at normal speed: %.3f%% of one core (%.3f ms a second in its frame "
+                "ends)\n",
+                100.0 * per_second, 1000.0 * per_second);
     const RewindFigures f = rewind_figures();
     std::printf("history: %d keyframes, %.1f MB of %.0f MB\n", f.keyframes, f.bytes / 1048576.0,
                 f.budget / 1048576.0);
