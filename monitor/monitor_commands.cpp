@@ -718,9 +718,13 @@ bool cmd_reset(const Words &, const std::string &) {
 // the processor, memory and devices exactly; the picture's lines of the
 // frame so far are drawn again from memory.
 bool cmd_state(const Words &words, const std::string &rest) {
-    const size_t name_at = rest.find_first_not_of(" \t", words.size() > 0 ? words[1].size() : 0);
-    if (words.size() < 3 || (words[1] != "save" && words[1] != "load") ||
-        name_at == std::string::npos) {
+    if (words.size() < 3 || (words[1] != "save" && words[1] != "load")) {
+        error("state takes save FILE or load FILE");
+        return false;
+    }
+    // The name as typed, spaces and case kept.
+    const size_t name_at = rest.find_first_not_of(" \t", words[1].size());
+    if (name_at == std::string::npos) {
         error("state takes save FILE or load FILE");
         return false;
     }

@@ -15,7 +15,7 @@ constexpr char STATE_MAGIC[8] = {'T', 'A', 'R', 'N', 'S', 'T', 'A', 'T'};
 
 } // namespace
 
-void state_encode(std::vector<uint8_t> *file) {
+bool state_encode(std::vector<uint8_t> *file) {
     StateWriter stream;
     stream.bytes.reserve(0x20000);
     machine_state_write(&stream);
@@ -30,11 +30,15 @@ void state_encode(std::vector<uint8_t> *file) {
     state_put_u32(&out, 0);
     out.bytes.resize(STATE_HEADER_SIZE + packed);
     // The fastest level: the zeros and repeats of memory pack well anyway.
-    compress2(out.bytes.data() + STATE_HEADER_SIZE, &packed, stream.bytes.data(),
-              uLong(stream.bytes.size()), Z_BEST_SPEED);
+    if (compress2(out.bytes.data() + STATE_HEADER_SIZE, &packed, stream.bytes.data(),
+                  uLong(stream.bytes.size()), Z_BEST_SPEED) != Z_OK) {
+        file->clear();
+        return false;
+    }
     out.bytes.resize(STATE_HEADER_SIZE + packed);
     for (int i = 0; i < 4; i++) out.bytes[20 + i] = uint8_t(packed >> (8 * i));
     *file = std::move(out.bytes);
+    return true;
 }
 
 int state_decode(const uint8_t *bytes, size_t count, std::string *reason, std::string *warnings) {
@@ -69,7 +73,10 @@ int state_decode(const uint8_t *bytes, size_t count, std::string *reason, std::s
 
 int state_save_file(const char *path, std::string *reason) {
     std::vector<uint8_t> file;
-    state_encode(&file);
+    if (!state_encode(&file)) {
+        *reason = "it could not be packed";
+        return 1;
+    }
     OutputFile out;
     if (output_file_open(out, path) == nullptr) {
         *reason = std::strerror(errno);

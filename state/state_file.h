@@ -19,8 +19,9 @@ constexpr size_t STATE_HEADER_SIZE = 24;
 constexpr size_t STATE_MAX_STREAM = 8u << 20;
 constexpr size_t STATE_MAX_FILE = 16u << 20;
 
-// The file's bytes for the machine as it is now.
-void state_encode(std::vector<uint8_t> *file);
+// The file's bytes for the machine as it is now; false (and no bytes) when
+// they could not be packed.
+bool state_encode(std::vector<uint8_t> *file);
 // Puts a file's bytes in place; on a refusal the machine is left exactly as
 // it was and `reason` says why (one line without a newline).
 int state_decode(const uint8_t *bytes, size_t count, std::string *reason, std::string *warnings);
