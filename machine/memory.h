@@ -48,3 +48,6 @@ bool memory_watched(); // a watch other than memory_watch_none is set
 uint8_t mem_read_watched(uint16_t address);
 void mem_write_watched(uint16_t address, uint8_t value);
 void memory_bank_select(uint8_t value);
+// Nonzero for each slot of bank_store written since rewind last looked (a
+// slot changes only when it is paged out): rewind compares only those.
+extern uint8_t bank_slots_written[256];

@@ -264,3 +264,24 @@ void cassette_tick(int elapsed_cycles) {
         playback_accumulator -= CASSETTE_CYCLES_PER_BYTE;
     }
 }
+
+void cassette_place_get(CassettePlace *place) {
+    place->position = cassette_playing && cassette_file ? std::ftell(cassette_file) : 0;
+    place->accumulator = playback_accumulator;
+    place->last_edge_time = last_edge_time;
+    place->at_end = playback_at_end ? 1 : 0;
+}
+
+int cassette_place_resume(const CassettePlace *place) {
+    last_edge_time = place->last_edge_time;
+    playback_accumulator = place->accumulator;
+    if (cassette_play() != 0) return 1;
+    if (place->position < WAV_HEADER_BYTES ||
+        std::fseek(cassette_file, long(place->position), SEEK_SET) != 0) {
+        cassette_stop();
+        return 1;
+    }
+    playback_accumulator = place->accumulator;
+    playback_at_end = place->at_end != 0;
+    return 0;
+}

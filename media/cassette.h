@@ -32,3 +32,16 @@ void cassette_stop();
 void cassette_eject();
 void cassette_record_edge(uint8_t level);
 void cassette_tick(int elapsed_cycles);
+
+// Where the deck is, for a machine state: the bytes of the file played so
+// far and the timing carried from one call to the next.
+struct CassettePlace {
+    int64_t position; // in the file, while playing
+    int32_t accumulator;
+    int32_t last_edge_time;
+    uint8_t at_end;
+};
+void cassette_place_get(CassettePlace *place);
+// Playing goes on from the place in cassette_file_name (opened again);
+// 0 when it does, nonzero when the file cannot be played from there.
+int cassette_place_resume(const CassettePlace *place);

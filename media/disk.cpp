@@ -9,6 +9,8 @@
 #include <string>
 #include <sys/file.h>
 
+char disk_image_name[2][DISK_NAME_SIZE];
+
 DiskController disk_controller = {
     .selected_drive = -1,
     .bit_counter = 8,
@@ -309,6 +311,7 @@ int disk_mount(int drive, const char *path) {
     d.image[drive] = image;
     mounted_path[drive] = path;
     d.layout[drive] = disk_layout_of_file(image);
+    std::snprintf(disk_image_name[drive], DISK_NAME_SIZE, "%s", path);
     d.head_position[drive] = 0;
     return 0;
 }
@@ -322,4 +325,5 @@ void disk_unmount(int drive) {
     // The drive under the head reads as empty at once, not only once the
     // head moves to another track.
     if (d.selected_drive == drive) disk_load_track();
+    disk_image_name[drive][0] = '\0';
 }

@@ -28,6 +28,10 @@ struct DiskController {
 
 extern DiskController disk_controller;
 
+// The name each drive's image was mounted by (empty when none), for states.
+constexpr int DISK_NAME_SIZE = 512;
+extern char disk_image_name[2][DISK_NAME_SIZE];
+
 void disk_port_out(uint8_t value);
 uint8_t disk_port_in(int offset);
 int disk_mount(int drive, const char *path);

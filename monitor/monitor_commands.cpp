@@ -10,6 +10,7 @@
 #include "monitor/monitor_state.h"
 #include "shell/screen_text.h"
 #include "shell/shell_state.h"
+#include "state/state_file.h"
 #include "z80/cpu.h"
 
 #include <algorithm>
@@ -763,6 +764,39 @@ bool cmd_reset(const Words &, const std::string &) {
     return false;
 }
 
+// Taken and put back where the processor stopped, in the middle of a frame:
+// the processor, memory and devices exactly; the picture's lines of the
+// frame so far are drawn again from memory.
+bool cmd_state(const Words &words, const std::string &rest) {
+    if (words.size() < 3 || (words[1] != "save" && words[1] != "load")) {
+        error("state takes save FILE or load FILE");
+        return false;
+    }
+    // The name as typed, spaces and case kept.
+    const size_t name_at = rest.find_first_not_of(" \t", words[1].size());
+    if (name_at == std::string::npos) {
+        error("state takes save FILE or load FILE");
+        return false;
+    }
+    const std::string name = rest.substr(name_at);
+    std::string reason, warnings;
+    if (words[1] == "save") {
+        if (state_save_file(name.c_str(), &reason) != 0)
+            error("cannot write the state " + name + ": " + reason);
+        else
+            monitor_printf("state saved into %s\n", name.c_str());
+        return false;
+    }
+    const int result = state_load_file(name.c_str(), &reason, &warnings);
+    monitor_print(warnings);
+    if (result != 0) {
+        error("the state " + name + " was not loaded: " + reason);
+        return false;
+    }
+    monitor_print(monitor_state_report());
+    return false;
+}
+
 bool cmd_quit(const Words &, const std::string &) {
     emulator_running = 0;
     return true;
@@ -805,6 +839,8 @@ const Command commands[] = {
     {"loadvz", "loadvz FILE", "load a file as --load does", cmd_load_vz},
     {"screen", "screen", "the text screen, as --screen-text writes it", cmd_screen},
     {"reset", "reset", "reset the machine (cold), as the menu's RESET", cmd_reset},
+    {"state", "state save FILE | state load FILE", "save or load the whole machine's state",
+     cmd_state},
     {"help", "help [COMMAND]", "this list, or one command", cmd_help},
     {"quit", "quit", "end TARN (status 0, results written)", cmd_quit},
 };

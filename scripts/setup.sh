@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config
-  libsdl2-dev libpng-dev libzip-dev
+  libsdl2-dev libpng-dev libzip-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   z80asm pasmo sdcc
   clang libclang-rt-14-dev

@@ -16,6 +16,8 @@
 #include "shell/sound_ring.h"
 #include "shell/tape_warp.h"
 #include "sound/sound_output.h"
+#include "state/input_replay.h"
+#include "state/state_session.h"
 #include "ui/menu.h"
 
 namespace {
@@ -69,6 +71,7 @@ void frame_step() {
     else
         cpu_run_frame(&cpu); // its last instruction makes the frame's sound
     monitor_frame_done();
+    input_record_frame_ran();
     for (uint8_t &row : key_matrix.rows) row = 0xFF;
     if (!launch_options.headless) keyboard_scan(key_matrix.rows);
     const bool keys_held = tape_warp_keys_held(key_matrix.rows); // the user's, not the typist's
@@ -86,6 +89,7 @@ void frame_step() {
     } else {
         pacing_carry = 0;
     }
+    state_frame_end(); // saves, loads and rewind, between frames
     headless_frame_end();
 }
 

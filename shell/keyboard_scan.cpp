@@ -7,6 +7,7 @@
 #include "shell/picture_keys.h"
 #include "shell/shell_state.h"
 #include "sound/sound_recording.h"
+#include "state/state_keys.h"
 
 #include <SDL.h>
 
@@ -99,6 +100,7 @@ void keyboard_emulator_keys(const uint8_t *held) {
     if (held[SDL_SCANCODE_F2]) cassette_record();
     if (held[SDL_SCANCODE_F3]) cassette_stop();
     picture_keys_scan(held); // F11, F12
+    state_keys_scan(held);   // F5, F6, F7
     sound_recording_key(held[SDL_SCANCODE_F8] != 0);
 }
 

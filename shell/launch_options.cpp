@@ -25,7 +25,8 @@ enum OperandKind {
     OPERAND_SCREEN_TEXT,
     OPERAND_JOYSTICK,
     OPERAND_PORT,
-    OPERAND_MACHINE
+    OPERAND_MACHINE,
+    OPERAND_REWIND
 };
 
 // The machine options and the settings file's keywords each takes (any
@@ -89,6 +90,11 @@ constexpr LongOption long_options[] = {
     {"--sym", OPERAND_FILE},
     {"--monitor-port", OPERAND_PORT},
     {"--monitor-secret-file", OPERAND_FILE},
+    {"--state", OPERAND_FILE},
+    {"--save-state", OPERAND_FILE},
+    {"--rewind", OPERAND_REWIND},
+    {"--record-input", OPERAND_FILE},
+    {"--replay", OPERAND_FILE},
     {"--help", OPERAND_NONE},
     {"-h", OPERAND_NONE},
     {"--version", OPERAND_NONE},
@@ -149,6 +155,14 @@ void set_option(const char *name, const char *operand) {
         o.audio_path = operand;
     else if (!strcmp(name, "--disk2"))
         o.disk2_path = operand;
+    else if (!strcmp(name, "--state"))
+        o.state_path = operand;
+    else if (!strcmp(name, "--save-state"))
+        o.save_state_path = operand;
+    else if (!strcmp(name, "--record-input"))
+        o.record_input_path = operand;
+    else if (!strcmp(name, "--replay"))
+        o.replay_path = operand;
     else if (!strcmp(name, "--help") || !strcmp(name, "-h"))
         o.help = 1;
     else if (!strcmp(name, "--version"))
@@ -263,6 +277,16 @@ int launch_options_parse(int argc, char **argv, FILE *errors) {
                 complaints++;
             } else {
                 launch_options.frames = count;
+            }
+        } else if (option->operand == OPERAND_REWIND) {
+            int64_t seconds = parse_count(operand, 0, LAUNCH_MAX_REWIND_SECONDS);
+            if (seconds < 0) {
+                fprintf(errors,
+                        "tarn: %s takes a whole number of seconds from 0 to %d, not \"%s\"\n",
+                        option->name, LAUNCH_MAX_REWIND_SECONDS, operand);
+                complaints++;
+            } else {
+                launch_options.rewind_seconds = int32_t(seconds);
             }
         } else if (option->operand == OPERAND_SCALE) {
             int64_t scale = parse_count(operand, 1, LAUNCH_MAX_SCALE);
@@ -421,6 +445,21 @@ void launch_options_print_help(FILE *out) {
           "  --monitor-secret-file FILE\n"
           "                     write the monitor port's secret to FILE instead\n"
           "\n"
+          "Machine states, rewind and input replays:\n"
+          "  --state FILE       start from the machine state in FILE (--frames then counts\n"
+          "                     the frames run after it); status 1 if it is refused\n"
+          "  --save-state FILE  write the machine state into FILE at the end of the run\n"
+          "                     (status 1 if it cannot be written)\n"
+          "  --rewind SECONDS   how much of the past rewind keeps (0 to 600, default 60;\n"
+          "                     0 switches it off)\n"
+          "  --record-input FILE\n"
+          "                     record what reaches the machine from outside (keys,\n"
+          "                     joysticks, files, tape and disk actions, states) with\n"
+          "                     the machine it began from, written at the end\n"
+          "  --replay FILE      run a recording again, frame for frame (no other input\n"
+          "                     options; headless it ends where the recording did); a\n"
+          "                     replay that differs names the frame\n"
+          "\n"
           "  -h, --help         show this text and exit\n"
           "  --version          show the version and exit\n"
           "  --where            show the settings file, system ROM and DOS ROM a run\n"
@@ -438,6 +477,10 @@ void launch_options_print_help(FILE *out) {
           "  Tab                the menu (Return chooses, Escape closes)\n"
           "  F1 / F2 / F3       cassette play / record / stop\n"
           "  F4                 type the clipboard's text (F4 again stops)\n"
+          "  F5 / F7            save / load the machine state in the current slot\n"
+          "                     (tarn-slot-1.state ... tarn-slot-9.state; slots from the\n"
+          "                     menu's UTILS > STATES)\n"
+          "  F6 (held)          rewind: the machine runs backwards a second at a step\n"
           "  F8                 record the sound as tarn-0001.wav, tarn-0002.wav, ...\n"
           "                     (the next free number); F8 again stops\n"
           "  F9                 enter the monitor (commands on standard input, or the\n"

@@ -44,6 +44,13 @@ struct LaunchOptions {
     int32_t monitor_port = 0;          // --monitor-port N; 0 when not given
     // --monitor-secret-file FILE: where the port's secret goes.
     const char *monitor_secret_path = nullptr;
+
+    // Machine states and rewind.
+    const char *state_path = nullptr;        // --state FILE: start from this state
+    const char *save_state_path = nullptr;   // --save-state FILE: written at the end
+    int32_t rewind_seconds = -1;             // --rewind SECONDS; -1 when not given
+    const char *record_input_path = nullptr; // --record-input FILE
+    const char *replay_path = nullptr;       // --replay FILE
 };
 
 extern LaunchOptions launch_options;
@@ -51,6 +58,7 @@ extern LaunchOptions launch_options;
 constexpr int64_t LAUNCH_MAX_FRAMES = 1000000000000LL;
 constexpr int32_t LAUNCH_MAX_SCALE = 16;
 constexpr int32_t LAUNCH_MAX_PORT = 65535;
+constexpr int32_t LAUNCH_MAX_REWIND_SECONDS = 600;
 constexpr size_t LAUNCH_MAX_UNTIL_TEXT = 32 * 16; // the whole text screen
 
 // The exit status of a run refused before it starts: an unknown "--" option

@@ -15,6 +15,9 @@
 #include "shell/monitor_link.h"
 #include "shell/quit.h"
 #include "shell/where.h"
+#include "state/input_replay.h"
+#include "state/rewind.h"
+#include "state/state_file.h"
 
 #include <cstdio>
 #include <cstring>
@@ -79,6 +82,31 @@ int main(int argc, char **argv) {
         host_shutdown();
         return HEADLESS_STATUS_FAILED;
     }
+    // A state replaces the machine made so far; one refused ends the run
+    // before it starts.
+    if (launch_options.state_path != nullptr &&
+        state_load_reported(launch_options.state_path) != 0) {
+        host_shutdown();
+        return HEADLESS_STATUS_FAILED;
+    }
+    if (launch_options.replay_path != nullptr) {
+        if (launch_options.load_path || launch_options.type_text || launch_options.type_file ||
+            launch_options.state_path || launch_options.record_input_path) {
+            fprintf(stderr, "tarn: --replay takes no other input (--load, --type, --type-file, "
+                            "--state, --record-input)\n");
+            host_shutdown();
+            return LAUNCH_STATUS_BAD_USAGE;
+        }
+        if (input_replay_start(launch_options.replay_path) != 0) {
+            host_shutdown();
+            return HEADLESS_STATUS_FAILED;
+        }
+        // Headless, the replay ends where the recording did.
+        if (launch_options.headless && launch_options.frames < 0)
+            launch_options.frames = input_replay_frames();
+    }
+    if (launch_options.rewind_seconds >= 0)
+        rewind_configure(launch_options.rewind_seconds, REWIND_DEFAULT_BUDGET);
     if (launch_prepare() != 0) {
         host_shutdown();
         return LAUNCH_STATUS_BAD_USAGE;
@@ -92,10 +120,24 @@ int main(int argc, char **argv) {
         return LAUNCH_STATUS_BAD_USAGE;
     }
     headless_start();
+    if (launch_options.record_input_path != nullptr &&
+        input_record_start(launch_options.record_input_path) != 0) {
+        host_shutdown();
+        return HEADLESS_STATUS_FAILED;
+    }
     frame_loop();
+    const int record_status =
+        input_record_finish() != 0 ? HEADLESS_STATUS_FAILED : HEADLESS_STATUS_DONE;
+    // Between two frames, as the machine will go on from it.
+    const int state_status = launch_options.save_state_path != nullptr &&
+                                     state_save_reported(launch_options.save_state_path) != 0
+                                 ? HEADLESS_STATUS_FAILED
+                                 : HEADLESS_STATUS_DONE;
     quit_finish();
     monitor_finish();
     int status = headless_finish();
+    if (state_status != HEADLESS_STATUS_DONE) status = state_status;
+    if (record_status != HEADLESS_STATUS_DONE) status = record_status;
     joystick_stop();
     host_shutdown();
     quit_signal_reraise();

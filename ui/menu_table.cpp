@@ -2,9 +2,12 @@
 #include "config/config.h"
 #include "machine/reset.h"
 #include "shell/shell_state.h"
+#include "state/state_session.h"
 #include "ui/file_actions.h"
 #include "ui/menu.h"
 #include "ui/screens.h"
+
+#include <cstdio>
 
 const char *const menu_top_level[] = {"FILE", "OPTIONS", "UTILS", "HELP", "RESET", "QUIT", nullptr};
 
@@ -12,6 +15,20 @@ namespace {
 
 const char *const file_list[] = {"LOAD VZ",  "DISK",           "CASSETTE",  "PRINTER",
                                  "LOAD ROM", "LOAD CARTRIDGE", "LOAD FONT", nullptr};
+const char *const states_list[] = {"SAVE STATE",
+                                   "LOAD STATE",
+                                   "SLOT 1",
+                                   "SLOT 2",
+                                   "SLOT 3",
+                                   "SLOT 4",
+                                   "SLOT 5",
+                                   "SLOT 6",
+                                   "SLOT 7",
+                                   "SLOT 8",
+                                   "SLOT 9",
+                                   "REWIND 10 SECONDS",
+                                   "REWIND 30 SECONDS",
+                                   nullptr};
 // The second drive is mounted for the run only, as --disk2 does.
 const char *const disk_list[] = {"MOUNT", "UNMOUNT", "MOUNT DRIVE 2", nullptr};
 // "STOP" has no entry: choosing it only moves the highlight to the top.
@@ -36,7 +53,7 @@ const char *const extended_gfx_list[] = {"NONE", "AUSTRALIAN", "GERMAN", nullptr
 const char *const write_rom_list[] = {"WRITE TO ROM ENABLED", "WRITE TO ROM DISABLED", nullptr};
 const char *const write_cartridge_list[] = {"WRITE TO CARTRIDGE ENABLED",
                                             "WRITE TO CARTRIDGE DISABLED", nullptr};
-const char *const utils_list[] = {"LOAD BITMAP", nullptr};
+const char *const utils_list[] = {"LOAD BITMAP", "STATES", nullptr};
 const char *const help_list[] = {"ABOUT", "INSTRUCTIONS", nullptr};
 
 void menu_action_reset() {
@@ -51,6 +68,22 @@ void menu_action_quit() {
 
 void menu_action_save_config() {
     config_save();
+    menu_active = 0;
+}
+
+// The state actions are carried out as the frame ends, with the menu closed.
+template <StateRequest Request> void menu_action_state() {
+    state_request(Request);
+    menu_active = 0;
+}
+
+// Choosing a slot makes it current for F5 and F7 and the two entries above.
+template <int Slot> void menu_action_slot() {
+    state_slot = Slot;
+    char name[STATE_SLOT_NAME_SIZE];
+    state_slot_name(Slot, name);
+    printf("Slot %d: %s\n", Slot, name);
+    fflush(stdout);
     menu_active = 0;
 }
 
@@ -81,6 +114,20 @@ const MenuNode menu_table[] = {
     {"LOAD ROM", nullptr, menu_action_load_rom},
     {"LOAD CARTRIDGE", nullptr, menu_action_load_cartridge},
     {"LOAD FONT", nullptr, menu_action_load_font},
+    {"STATES", states_list, nullptr},
+    {"SAVE STATE", nullptr, menu_action_state<STATE_REQUEST_SAVE_SLOT>},
+    {"LOAD STATE", nullptr, menu_action_state<STATE_REQUEST_LOAD_SLOT>},
+    {"SLOT 1", nullptr, menu_action_slot<1>},
+    {"SLOT 2", nullptr, menu_action_slot<2>},
+    {"SLOT 3", nullptr, menu_action_slot<3>},
+    {"SLOT 4", nullptr, menu_action_slot<4>},
+    {"SLOT 5", nullptr, menu_action_slot<5>},
+    {"SLOT 6", nullptr, menu_action_slot<6>},
+    {"SLOT 7", nullptr, menu_action_slot<7>},
+    {"SLOT 8", nullptr, menu_action_slot<8>},
+    {"SLOT 9", nullptr, menu_action_slot<9>},
+    {"REWIND 10 SECONDS", nullptr, menu_action_state<STATE_REQUEST_REWIND_10>},
+    {"REWIND 30 SECONDS", nullptr, menu_action_state<STATE_REQUEST_REWIND_30>},
     {"MOUNT", nullptr, menu_action_mount_disk},
     {"UNMOUNT", nullptr, menu_action_unmount_disk},
     {"MOUNT DRIVE 2", nullptr, menu_action_mount_disk2},

@@ -121,6 +121,12 @@ TEST(LaunchOptions, BadValuesAreErrorsOfOneLineEach) {
         {"--until-text", ""},
         {"--until-text", std::string(513, 'A')},
         {"--screenshot="},
+        {"--rewind", "601"},
+        {"--rewind", "-1"},
+        {"--rewind", "1m"},
+        {"--state"},
+        {"--save-state="},
+        {"--replay", ""},
     };
     for (const std::vector<std::string> &args : bad) {
         Parsed p = parse(args);
@@ -133,6 +139,9 @@ TEST(LaunchOptions, BadValuesAreErrorsOfOneLineEach) {
         EXPECT_EQ(p.errors.find("ignored"), std::string::npos) << p.errors;
         EXPECT_NE(p.errors.find(args[0].substr(0, args[0].find('='))), std::string::npos);
     }
+    // The longest rewind is ten minutes; 0 switches it off.
+    EXPECT_EQ(parse({"--rewind", "600"}).options.rewind_seconds, 600);
+    EXPECT_EQ(parse({"--rewind=0"}).options.rewind_seconds, 0);
     // The largest count and the longest text are still good.
     EXPECT_EQ(parse({"--frames", "1000000000000"}).options.frames, LAUNCH_MAX_FRAMES);
     EXPECT_EQ(parse({"--until-text", std::string(512, 'A')}).complaints, 0);
@@ -171,7 +180,8 @@ TEST(LaunchOptions, UnknownLongOptionsAreErrorsWithTheNearestSuggested) {
 TEST(LaunchOptions, WhichOptionsTakeAValue) {
     for (const char *yes :
          {"--load", "--type", "--type-file", "--frames", "--until-text", "--screenshot",
-          "--screen-text", "--printer", "--scale", "--monitor-secret-file"})
+          "--screen-text", "--printer", "--scale", "--monitor-secret-file", "--state",
+          "--save-state", "--rewind", "--record-input", "--replay"})
         EXPECT_TRUE(launch_option_takes_value(yes)) << yes;
     for (const char *no : {"--run", "--headless", "--realtime", "--no-tape-warp", "--help",
                            "--version", "--frames=5", "--load=x", "-f", "-d", "--unknown", "x"})
@@ -235,7 +245,9 @@ TEST(LaunchOptions, HelpNamesEveryOption) {
                              "--screenshot", "--screen-text", "--printer",   "--scale",
                              "--help",       "--version",     "F1",          "F4",
                              "--model",      "--video",       "--memory",    "--extended-graphics",
-                             "--disk2",      "F11",           "F12",         "Tab"})
+                             "--disk2",      "F11",           "F12",         "Tab",
+                             "--state ",     "--save-state",  "--rewind",    "--record-input",
+                             "--replay",     "F5",            "F6",          "F7"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 

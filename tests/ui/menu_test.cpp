@@ -5,6 +5,7 @@
 #include "media/disk.h"
 #include "shell/quit.h"
 #include "shell/sound_ring.h"
+#include "state/state_session.h"
 #include "ui/menu_text.h"
 #include "ui_fixture.h"
 
@@ -277,6 +278,8 @@ TEST_F(MenuTest, ClosingLeavesEndTheMenu) {
     const Case cases[] = {
         {{"QUIT"}, 0},
         {{"UTILS", "LOAD BITMAP"}, 1},
+        {{"UTILS", "STATES", "SLOT 4"}, 1},
+        {{"UTILS", "STATES", "REWIND 10 SECONDS"}, 1},
         {{"RESET"}, 1},
     };
     for (const Case &c : cases) {
@@ -288,6 +291,17 @@ TEST_F(MenuTest, ClosingLeavesEndTheMenu) {
         EXPECT_EQ(menu_active, 0) << c.walk.back();
         EXPECT_EQ(emulator_running, c.running_after) << c.walk.back();
         EXPECT_EQ(script_overrun, 0) << c.walk.back();
+    }
+}
+
+TEST_F(MenuTest, AStateSlotChosenIsTheCurrentOne) {
+    for (int slot : {7, 2}) {
+        script_begin();
+        menu_active = 1;
+        script_walk({"UTILS", "STATES", "SLOT " + std::to_string(slot)});
+        menu_run();
+        EXPECT_EQ(state_slot, slot);
+        EXPECT_EQ(menu_active, 0);
     }
 }
 
@@ -399,7 +413,7 @@ TEST(MenuTableTest, EveryListedItemHasOneKindOfEntry) {
         EXPECT_TRUE(labels.insert(node->label).second) << "label twice: " << node->label;
         EXPECT_NE(node->children == nullptr, node->action == nullptr) << node->label;
     }
-    EXPECT_EQ(entries, 63);
+    EXPECT_EQ(entries, 77);
     // Every label reachable from the top has an entry, except the two that are
     // there only to be ignored.
     std::vector<const char *const *> lists = {menu_top_level};
@@ -418,7 +432,7 @@ TEST(MenuTableTest, EveryListedItemHasOneKindOfEntry) {
             if (node->children) lists.push_back(node->children);
         }
     }
-    EXPECT_EQ(reached, 63);
+    EXPECT_EQ(reached, 77);
     EXPECT_EQ(without_entry, (std::set<std::string>{"CARTRIDGE", "STOP"}));
 }
 
