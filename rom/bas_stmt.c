@@ -262,7 +262,9 @@ static void run(void) {
             stmt_tp = tp;
             bas_error(E_BREAK);
         }
-        if (ADDR(str_ptr) - RAMW(V_STR_START) < 80) str_gc();
+        /* room for the longest string a statement may make before it
+           runs: one that cannot be moved while C locals hold it */
+        if (ADDR(str_ptr) - RAMW(V_STR_START) < 256) str_gc();
         str_temp = 0;
         c = skip_sp();
         if (c == ':') {

@@ -78,6 +78,18 @@ TEST_F(RomImage, LoadersHooksAreCalled) {
     EXPECT_GT(rig.mem[0x8100], prompts);
 }
 
+// A string built again and again in a loop, with 1 KB of string space:
+// the space its old copies hold is collected before it runs out.
+TEST(RomStringSpace, ALoopThatRebuildsAStringGoesOn) {
+    RomRig rig;
+    rig.memory_top = 0xFFFF;
+    ASSERT_TRUE(rig.boot(TARN_ROM_IMAGE)) << "cannot read " << TARN_ROM_IMAGE;
+    ASSERT_TRUE(rig.wait_for("READY", 100)) << rig.screen();
+    rig.type("10 CLEAR 3000\n20 A$=STRING$(129,65)\n30 FOR I=1 TO 60\n"
+             "40 A$=LEFT$(A$,128)+\"B\"\n50 NEXT\n60 PRINT LEN(A$);RIGHT$(A$,2)\nRUN\n");
+    EXPECT_TRUE(rig.wait_for(" 129 AB", 600)) << rig.screen();
+}
+
 TEST_F(RomImage, PrintsAnExpression) {
     command("PRINT 2+3*4");
     ASSERT_TRUE(rig.wait_for(" 14", 100)) << rig.screen();
@@ -1001,6 +1013,9 @@ TEST_F(RomStrings, GarbageCollectionAgreesWithTheReference) {
         basic_host_run("30 B$(RND(3)-1,RND(4)-1)=STR$(I):S$=A$(K)+\"Q\":T$=LEFT$(S$,RND(3)):NEXT");
         basic_host_run("40 A$(RND(8)-1)=\"\":U$=FNQ$(\"LIT\")+T$");
         ASSERT_EQ(basic_host_run("RUN"), "") << seed;
+        // BASIC collects after each statement while less than 256 bytes
+        // are free, as here: a string that nothing holds is the garbage
+        std::memset(str_alloc(19), 'G', 19);
         const uint16_t top = 0x8FFF, str_ptr_now = ADDR(str_ptr);
         auto host_word = [](uint16_t a) {
             return static_cast<uint16_t>(vz_mem[a] | vz_mem[a + 1] << 8);
