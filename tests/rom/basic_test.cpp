@@ -264,6 +264,24 @@ TEST(BasicStrings, StringHeavyLoopsDoNotRunOutOfRoom) {
     }
 }
 
+// DEFINT, DEFSNG and DEFDBL are taken and change nothing, since every
+// number is single precision; what follows them on the line still runs.
+TEST(BasicStatements, DefIntSngDblAreTakenAndChangeNothing) {
+    struct Case {
+        std::vector<std::string> lines;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {{"10 CLEAR 600:RANDOM:DEFINTA-Z", "20 A=2.5:PRINT A"}, " 2.5 \n"},
+        {{"10 DEFSNG A,B:DEFDBL X-Z:PRINT 7/2"}, " 3.5 \n"},
+        {{"10 DEFINT I:FOR I=1 TO 2:PRINT I;:NEXT"}, " 1  2 "},
+    };
+    for (const Case &c : cases) {
+        basic_host_reset();
+        EXPECT_EQ(run_program(c.lines), c.shown) << c.lines[0];
+    }
+}
+
 TEST(BasicErrors, ErrAndErlHoldTheLastError) {
     struct Case {
         std::vector<std::string> lines;
