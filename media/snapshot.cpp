@@ -24,6 +24,10 @@ constexpr uint16_t BASIC_START = 0x78A4;
 constexpr uint16_t BASIC_END = 0x78F9;
 constexpr uint16_t ARRAYS_START = 0x78FB;
 constexpr uint16_t ARRAYS_END = 0x78FD;
+// BASIC's stack top, and its entry, where a program's final RET goes back.
+constexpr uint16_t BASIC_STACK = 0x78A0;
+constexpr uint16_t BASIC_ENTRY = 0x1A19;
+constexpr uint16_t RAM_START = 0x7800;
 constexpr uint32_t ROM_END = 0x4000; // exclusive
 // A header and the 64 KB that a program can fill.
 constexpr size_t SNAPSHOT_FILE_MAX = SNAPSHOT_HEADER_BYTES + 0x10000;
@@ -70,6 +74,18 @@ void snapshot_header_build(const SnapshotHeader &header, uint8_t *bytes) {
     bytes[START_OFFSET + 1] = static_cast<uint8_t>(header.start >> 8);
 }
 
+void snapshot_start_code(uint16_t start) {
+    cpu.pc = start;
+    cpu.run_state = static_cast<uint8_t>((cpu.run_state & ~(CPU_HALTED | CPU_IM2)) | CPU_IFF1 |
+                                         CPU_IFF2 | CPU_IM1);
+    const uint16_t stack = static_cast<uint16_t>(main_memory.bytes[BASIC_STACK] |
+                                                 main_memory.bytes[BASIC_STACK + 1] << 8);
+    if (stack >= RAM_START + 2) {
+        cpu.sp = static_cast<uint16_t>(stack - 2);
+        store_word(cpu.sp, BASIC_ENTRY);
+    }
+}
+
 size_t snapshot_place(uint8_t type, uint16_t start, const uint8_t *bytes, size_t count,
                       SnapshotWhen when) {
     // Bytes that would lie past 0xFFFF are dropped, not wrapped to 0x0000.
@@ -88,7 +104,14 @@ size_t snapshot_place(uint8_t type, uint16_t start, const uint8_t *bytes, size_t
             store_word(ARRAYS_END, static_cast<uint16_t>(start + count));
         }
         break;
-    case SNAPSHOT_TYPE_MACHINE_CODE: cpu.pc = start; break;
+    case SNAPSHOT_TYPE_MACHINE_CODE:
+        // Before the first frame (-f) the ROM has made neither BASIC's
+        // stack nor the interrupt hook: only the program counter is set.
+        if (when == SNAPSHOT_BEFORE_START)
+            cpu.pc = start;
+        else
+            snapshot_start_code(start);
+        break;
     default: break;
     }
     return count;

@@ -34,10 +34,18 @@ constexpr int SNAPSHOT_UNOPENABLE = 1;
 constexpr int SNAPSHOT_REFUSED = 2; // one line on standard error said why
 
 // Puts program bytes into memory from `start` on (bytes that would lie past
-// 0xFFFF are dropped), then sets the BASIC pointers (type 0xF0) or the
-// program counter (type 0xF1). Returns the number of bytes stored.
+// 0xFFFF are dropped), then sets the BASIC pointers (type 0xF0) or starts
+// the machine code (type 0xF1: into a running machine as snapshot_start_code
+// does, before the first frame by its program counter alone). Returns the
+// number of bytes stored.
 size_t snapshot_place(uint8_t type, uint16_t start, const uint8_t *bytes, size_t count,
                       SnapshotWhen when);
+
+// Starts machine code at `start` as the machine does when it is run from
+// BASIC: interrupts on in mode 1, not halted, the stack at BASIC's
+// (the word at 0x78A0, when it is in RAM) with BASIC's entry 0x1A19 as the
+// return address. Other registers stay as they were.
+void snapshot_start_code(uint16_t start);
 
 // Whether a whole snapshot file held in `bytes` can be loaded: SNAPSHOT_LOADED,
 // or SNAPSHOT_REFUSED after one line on standard error (see below).

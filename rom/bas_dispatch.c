@@ -314,6 +314,10 @@ void stmt_dispatch(void) {
     case T_CLOAD:
     case T_CRUN:
     case T_VERIFY: do_cload(c); break;
-    default: bas_error(E_SN);
+    default:
+        /* DEFINT, DEFSNG and DEFDBL change nothing: every number here is
+           single precision */
+        if ((uint8_t)(c - T_DEFINT) > 2) bas_error(E_SN);
+        skip_statement();
     }
 }

@@ -50,6 +50,9 @@ void bas_error(uint8_t code) {
     }
     trap_state = 0;
     auto_line = 0;
+    /* loaders' hooks: an error or BREAK stops BASIC, its code here */
+    RAM8(V_HOOK_CODE) = code;
+    usr_call(V_HOOK_C);
     fresh_line();
     if (code == E_BREAK) {
         out_str("BREAK");
@@ -259,7 +262,9 @@ static void run(void) {
             stmt_tp = tp;
             bas_error(E_BREAK);
         }
-        if (ADDR(str_ptr) - RAMW(V_STR_START) < 80) str_gc();
+        /* room for the longest string a statement may make before it
+           runs: one that cannot be moved while C locals hold it */
+        if (ADDR(str_ptr) - RAMW(V_STR_START) < 256) str_gc();
         str_temp = 0;
         c = skip_sp();
         if (c == ':') {
@@ -291,7 +296,6 @@ void bas_reset_state(void) {
    other is run at once. Returns 1 when "READY" should follow. */
 static uint8_t command(void) {
     static uint16_t n;
-    tp = PTR(INPUT_BUF);
     if (!skip_sp()) return auto_line = 0; /* an empty line also ends AUTO */
     if (auto_line) {                      /* the number was shown, the text typed */
         n = auto_line;
@@ -309,12 +313,15 @@ static uint8_t command(void) {
     return 0;
 }
 
-uint8_t bas_command(void) {
+/* The line at text, as typed: the input buffer, or (0x36E9) text of a
+   program's own, whose tokens the tokenizer passes over. */
+uint8_t bas_command(uint8_t *text) {
     static uint8_t r;
     r = 1;
     cur_line = DIRECT;
     err_ready = 1;
     if (!setjmp(err_jmp)) {
+        tp = text;
         r = command();
     } else if (trap_state == 2) { /* on at the error handler */
         trap_state = 1;

@@ -61,7 +61,7 @@ struct __attribute__((packed)) RomWord {
 #define V_TICKS 0x78B3
 #define INPUT_BUF 0x79E9
 #define INPUT_MAX 64
-#define CTL_BOTTOM 0x7A2C
+#define CTL_BOTTOM 0x7A40 /* below it, after the input line, variables of the ROM */
 #define CTL_TOP 0x7AE9
 #define PROG_DEFAULT 0x7AE9
 #define STACK_RESERVE 640
@@ -70,6 +70,7 @@ struct __attribute__((packed)) RomWord {
 #define V_HOOK_B 0x79B2
 #define V_HOOK_C 0x79C1
 #define V_HOOK_D 0x79C4
+#define V_HOOK_CODE 0x78D5 /* set before the hook at 0x79C1 is called */
 /* The sound tables in the ROM (start-up file). */
 #define SOUND_UNITS 0x02CF
 #define SOUND_CYCLES 0x0361
@@ -330,7 +331,7 @@ extern uint16_t cur_line;
    changed line, as the variables. */
 extern uint8_t err_num;
 extern uint16_t err_line;
-uint8_t bas_command(void);
+uint8_t bas_command(uint8_t *text);
 void auto_prompt(void); /* the next AUTO line number, before a line is typed */
 void bas_reset_state(void);
 void bas_error(uint8_t code);

@@ -21,9 +21,10 @@ PROGEND = 0x78F9
 USRVAL  = 0x7921
 INPUT   = 0x79E9
 TEMPSTACK = 0x7AE9
-; the RAM the variables of the C and the assembly share (rom_pack)
+; the RAM the variables of the C and the assembly share (rom_pack), with
+; the input line, cleared at the cold start
 VARS    = 0x7923
-VARS_END = 0x79E8
+VARS_END = 0x7A40
 
         .area   _HEADER (ABS)
 
@@ -93,10 +94,10 @@ cold:
         ld      (LATCH), a
         ld      sp, #TEMPSTACK
         ld      hl, #VARS
-        ld      b, #VARS_END - VARS
-1$:     ld      (hl), a
-        inc     hl
-        djnz    1$
+        ld      de, #VARS + 1
+        ld      bc, #VARS_END - VARS - 1
+        ld      (hl), a
+        ldir
         im      1
         call    _rom_init
         ld      a, d
@@ -268,14 +269,12 @@ syntax_check:
 ; typed into the input line
         .org    0x1D1E
 run_loaded:
-        ld      sp, (STRSTART)
         ld      hl, #0x5552             ; "RU"
         ld      (INPUT), hl
         ld      hl, #0x004E             ; "N"
         ld      (INPUT + 2), hl
-        ei
-        call    _bas_command
-        jp      warm
+        ld      hl, #INPUT
+        jp      exec_hl
 
         .org    0x1D78
 chrget:
@@ -366,6 +365,21 @@ tone_cycle:
         or      l
         jr      nz, 2$
         pop     hl
+        ret
+
+; run the statement at HL and what follows it as the loop runs a typed
+; line (programs point HL at a statement of their own, push it and jump)
+        .org    0x36E9
+exec_hl:
+        ld      sp, (STRSTART)
+        ei
+        call    _bas_command
+        jp      warm
+
+; the hook at 0x79AC comes here (programs make it JP 0x36F5): back to the
+; caller, so the DOS's initialise called through USR returns to the
+; statement that called it, and the hook at the prompt does nothing
+        .org    0x36F5
         ret
 
 ; CR/LF to the printer

@@ -96,12 +96,13 @@ void bas_main(void) {
     bas_reset_state();
     latch_set(RAM8(V_LATCH) & ~0x08);
     for (;;) {
+        usr_call(V_HOOK_A); /* loaders' hooks: BASIC is back at its prompt */
         if (con_column()) con_putc('\r');
         print("READY\r");
         do {
             auto_prompt();
             edit_line();
-        } while (!bas_command());
+        } while (!bas_command(PTR(INPUT_BUF)));
         if (RAM8(V_LATCH) & 0x08) {
             /* back to text after a graphics program ends */
             key_wait();

@@ -65,13 +65,19 @@ SEARCH   = 3400         ; bytes: a turn of the ring (3172) and a sector
 
 ; Lowers the top of memory by the work area, sets it up, links the DOS
 ; into BASIC and returns through the hook at 0x79AC.
+; Called again once linked (a program's USR after lowering the top), it
+; moves the work area under the new top.
 dos_init:
         ld      de, #-FREE_ROM
         add     hl, de
         ld      a, h
         or      l
+        jr      z, 1$
+        ld      hl, (DOS_STMT)
+        ld      de, #_dos_statement
+        sbc     hl, de          ; carry is clear after the OR
         jp      nz, INIT_RET    ; another BASIC: it cannot hand the words over
-        push    iy
+1$:     push    iy
         ld      hl, (MEM_TOP)
         ld      de, #-WORK_SIZE
         add     hl, de

@@ -33,8 +33,13 @@ const char *data_loc = "0x7923";
 const char *trial_code_loc = "0x4000";
 // [start, end) of the RAM the system ROM's variables may use; the last
 // ends below the DOS link words (0x79E2-0x79E7).
-constexpr int RAM_GAPS[][2] = {
-    {0x7923, 0x79AC}, {0x79AF, 0x79B2}, {0x79B5, 0x79C1}, {0x79C7, 0x79E2}};
+// Programs also write 0x798B-0x7998 (an extension's vectors) and
+// 0x79DF/0x79E0, so those stay free of ours too; the bytes between the
+// input line and BASIC's FOR and GOSUB records (0x7A29-0x7A3F) make up for
+// them.
+constexpr int RAM_GAPS[][2] = {{0x7923, 0x798B}, {0x7999, 0x79AC}, {0x79AF, 0x79B2},
+                               {0x79B5, 0x79C1}, {0x79C7, 0x79DF}, {0x79E1, 0x79E2},
+                               {0x7A29, 0x7A40}};
 
 struct Area {
     std::string name;

@@ -288,6 +288,25 @@ TEST_F(HeadlessRun, TypedLprintReachesThePrinterFile) {
     EXPECT_EQ(read("printed.txt").substr(0, 3), "HI\r") << read("screen.txt");
 }
 
+// Machine code loaded into the running machine starts with interrupts on,
+// as when run from BASIC: a program that hooks the frame interrupt at
+// 0x787D and waits for ten calls gets them.
+TEST_F(HeadlessRun, LoadedMachineCodeGetsTheFrameInterrupt) {
+    if (!use_free_rom()) GTEST_SKIP() << "the free ROM is not built (sdcc missing)";
+    // org 8000h: ld hl,handler; ld (787Eh),hl; ld a,0C3h; ld (787Dh),a
+    // wait: ld a,(count); cp 10; jr c,wait; ld a,'O'; ld (7000h),a
+    // ld a,'K'; ld (7001h),a; jr $
+    // handler: ld hl,count; inc (hl); ret     count: db 0
+    const std::vector<uint8_t> code = {0x21, 0x1e, 0x80, 0x22, 0x7e, 0x78, 0x3e, 0xc3, 0x32,
+                                       0x7d, 0x78, 0x3a, 0x23, 0x80, 0xfe, 0x0a, 0x38, 0xf9,
+                                       0x3e, 0x4f, 0x32, 0x00, 0x70, 0x3e, 0x4b, 0x32, 0x01,
+                                       0x70, 0x18, 0xfe, 0x21, 0x23, 0x80, 0x34, 0xc9, 0x00};
+    write("hook.vz", machine_code_snapshot(code));
+    ASSERT_EQ(run({"--load", "hook.vz", "--frames", "600", "--screen-text", "screen.txt"}), 0)
+        << log();
+    EXPECT_EQ(read("screen.txt").substr(0, 2), "OK") << read("screen.txt");
+}
+
 TEST_F(HeadlessRun, LoadedListingRunsToItsText) {
     if (!use_free_rom()) GTEST_SKIP() << "the free ROM is not built (sdcc missing)";
     const std::string listing = "10 FOR I=1 TO 3\n"

@@ -109,6 +109,38 @@ TEST_F(Snapshot, ByTypeAndStart) {
     }
 }
 
+// Machine code loaded into the running machine starts as BASIC starts it:
+// interrupts on in mode 1, out of a HALT, the stack at BASIC's with BASIC's
+// entry to return to. Before the first frame (-f) only the counter is set.
+TEST_F(Snapshot, MachineCodeStartsAsRunFromBasic) {
+    for (SnapshotWhen when : {SNAPSHOT_WHILE_RUNNING, SNAPSHOT_BEFORE_START}) {
+        machine_fill();
+        main_memory.bytes[0x78A0] = 0x00;
+        main_memory.bytes[0x78A1] = 0xF0; // BASIC's stack top 0xF000
+        cpu.sp = 0x7FF0;                  // an interrupt's frame, say
+        cpu.run_state = CPU_HALTED;       // interrupts off, mode 0
+        file_write("m.vz", snapshot(0xF1, 0x8000, counting(4)));
+        ASSERT_EQ(snapshot_load_file("m.vz", when), 0);
+        EXPECT_EQ(cpu.pc, 0x8000);
+        if (when == SNAPSHOT_BEFORE_START) {
+            EXPECT_EQ(cpu.sp, 0x7FF0);
+            EXPECT_EQ(cpu.run_state, CPU_HALTED);
+            continue;
+        }
+        EXPECT_EQ(cpu.run_state, CPU_IFF1 | CPU_IFF2 | CPU_IM1);
+        EXPECT_EQ(cpu.sp, 0xEFFE);
+        EXPECT_EQ(word_at(0xEFFE), 0x1A19);
+    }
+    // no stack yet (the word at 0x78A0 outside RAM): the stack is left alone
+    machine_fill();
+    main_memory.bytes[0x78A0] = main_memory.bytes[0x78A1] = 0;
+    cpu.sp = 0x7FF0;
+    snapshot_start_code(0x9000);
+    EXPECT_EQ(cpu.pc, 0x9000);
+    EXPECT_EQ(cpu.sp, 0x7FF0);
+    EXPECT_EQ(cpu.run_state & CPU_IFF1, CPU_IFF1);
+}
+
 // A damaged header (start 0x0000) would wipe the system ROM, and bytes past
 // 0xFFFF would be lost: the whole file is refused with one line naming it
 // and the range, unless WRITE TO ROM lets the ROM be written.
@@ -175,11 +207,13 @@ TEST_F(Snapshot, BasicIntoARunningMachineEmptiesTheVariables) {
             expect_untouched_outside(0x7AE9, 0x7B4D, {0x78A4, 0x78F9});
         }
     }
-    // Machine code leaves BASIC's pointers alone.
+    // Machine code leaves BASIC's pointers alone; only its return address
+    // goes onto BASIC's stack (0x78A0 holds 0xA5A5 here).
     machine_fill();
     file_write("code.vz", snapshot(0xF1, 0x8000, counting(10)));
     ASSERT_EQ(snapshot_load_file("code.vz", SNAPSHOT_WHILE_RUNNING), 0);
-    expect_untouched_outside(0x8000, 0x800A);
+    expect_untouched_outside(0x8000, 0x800A, {0xA5A3});
+    EXPECT_EQ(word_at(0xA5A3), 0x1A19);
 }
 
 TEST_F(Snapshot, MachineCodeRunsFromItsStart) {

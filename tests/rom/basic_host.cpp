@@ -61,6 +61,7 @@ void io_out(uint8_t port, uint8_t value) {
     basic_host.ports.push_back({port, value});
 }
 uint16_t usr_call(uint16_t addr) {
+    if (addr == V_HOOK_C) return 0; // the loaders' hook an error calls: a RET here
     basic_host.usr_address = addr;
     uint16_t v = vz_mem[V_USR_VAL] | vz_mem[V_USR_VAL + 1] << 8;
     v = static_cast<uint16_t>(v * 2);
@@ -145,6 +146,6 @@ void basic_host_reset(uint16_t memory_top) {
 std::string basic_host_run(const std::string &line) {
     basic_host.screen.clear();
     std::memcpy(vz_mem + INPUT_BUF, line.c_str(), line.size() + 1);
-    bas_command();
+    bas_command(PTR(INPUT_BUF));
     return basic_host.screen;
 }

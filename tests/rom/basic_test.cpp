@@ -235,6 +235,53 @@ TEST(BasicStrings, StringReportsAFullStringSpace) {
     EXPECT_EQ(basic_host_run("PRINT LEN(A$);ASC(A$);LEN(B$)"), " 200  65  0 \n");
 }
 
+// Before each statement the unused strings are collected unless a whole
+// string's room (255 bytes) is free, so a statement that makes one string
+// never stops for want of the space its garbage holds; ?OS comes only when
+// the strings in use leave no room (the test machine has 256 bytes).
+TEST(BasicStrings, StringHeavyLoopsDoNotRunOutOfRoom) {
+    struct Case {
+        std::vector<std::string> lines;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {{"10 A$=STRING$(88,65)", "20 FOR I=1 TO 60:A$=LEFT$(A$,87)+\"B\":NEXT",
+          "30 PRINT LEN(A$);RIGHT$(A$,2)"},
+         " 88 AB\n"},
+        {{"10 A$=STRING$(86,65)", "20 FOR I=1 TO 26:A$=MID$(A$,2)+CHR$(64+I):NEXT",
+          "30 PRINT LEN(A$);RIGHT$(A$,3)"},
+         " 86 XYZ\n"},
+        {{"10 A$=STRING$(120,65)", "20 FOR I=1 TO 30:A$=RIGHT$(A$,119)+\"C\":NEXT",
+          "30 PRINT LEN(A$);LEFT$(A$,1);RIGHT$(A$,1)"},
+         " 120 AC\n"},
+        // three strings of 88 are in use at the last statement: ?OS after all
+        {{"10 A$=STRING$(88,65):B$=STRING$(88,66)", "20 C$=A$+\"C\"", "30 PRINT \"NO\""},
+         "?OS ERROR IN 20\n"},
+    };
+    for (const Case &c : cases) {
+        basic_host_reset();
+        EXPECT_EQ(run_program(c.lines), c.shown) << c.lines[1];
+    }
+}
+
+// DEFINT, DEFSNG and DEFDBL are taken and change nothing, since every
+// number is single precision; what follows them on the line still runs.
+TEST(BasicStatements, DefIntSngDblAreTakenAndChangeNothing) {
+    struct Case {
+        std::vector<std::string> lines;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {{"10 CLEAR 600:RANDOM:DEFINTA-Z", "20 A=2.5:PRINT A"}, " 2.5 \n"},
+        {{"10 DEFSNG A,B:DEFDBL X-Z:PRINT 7/2"}, " 3.5 \n"},
+        {{"10 DEFINT I:FOR I=1 TO 2:PRINT I;:NEXT"}, " 1  2 "},
+    };
+    for (const Case &c : cases) {
+        basic_host_reset();
+        EXPECT_EQ(run_program(c.lines), c.shown) << c.lines[0];
+    }
+}
+
 TEST(BasicErrors, ErrAndErlHoldTheLastError) {
     struct Case {
         std::vector<std::string> lines;

@@ -336,6 +336,65 @@ TEST_F(DosImage, ReadsWhatTheCxxWriterPuts) {
     EXPECT_EQ(read_image(), img.bytes); // reading writes nothing
 }
 
+// Disk programs start by lowering the top of memory when more than 49,000
+// bytes are fitted, making the hook at 0x79AC JP 0x36F5 and calling the
+// DOS's initialise through USR: the statement goes on after USR, the GOSUB
+// returns, and the DOS works from its new place.
+TEST_F(DosImage, AProgramMovesTheDosUnderALoweredTop) {
+    struct Case {
+        uint16_t memory_top;
+        int top_high; // the top's high byte afterwards
+    };
+    for (const Case &c : {Case{0xFFFF, 0xBB}, Case{0x8FFF, 0x8D}}) {
+        SCOPED_TRACE(c.memory_top);
+        VzdosImage img;
+        vzdos_format(img);
+        const uint8_t code[] = {0x3E, 0x2A, 0x32, 0x00, 0x81, 0xC9}; // '*' to 0x8100
+        ASSERT_EQ(vzdos_put(img, 'B', "CODE", 0x8000, code, sizeof code).error, VZDOS_OK);
+        write_image(img.bytes);
+        rig.memory_top = c.memory_top;
+        boot();
+        rig.type("2 IF PEEK(30897)+256*PEEK(30898)>49000, GOSUB 65000\n"
+                 "10 PRINT \"ON\";PEEK(30898)\n20 END\n"
+                 "65000 POKE31148,201:POKE31148,195:POKE31149,245:POKE31150,54\n"
+                 "65010 POKE30898,189:POKE30862,4:POKE30863,64:POKEUSR(3),0:RETURN\n"
+                 "CLS\nRUN\n");
+        ASSERT_TRUE(wait_below("RUN", "ON " + std::to_string(c.top_high), 300)) << rig.screen();
+        EXPECT_EQ(word(0x79E6), word(0x78B1) + 1);
+        rig.type("DIR\n");
+        ASSERT_TRUE(wait_below("DIR", "B:CODE", 300)) << rig.screen();
+        rig.type("BRUN\"CODE\"\n");
+        ASSERT_TRUE(wait_below("BRUN", "READY", 300)) << rig.screen();
+        EXPECT_EQ(rig.mem[0x8100], 0x2A);
+        disk_unmount(0);
+        rig = RomRig{};
+    }
+}
+
+// Machine code has BASIC run a statement of its own: it points 0x78A4 at a
+// one-line program, pushes the text pointer and jumps to 0x36E9.
+TEST_F(DosImage, MachineCodeHasBasicRunAStatement) {
+    VzdosImage img;
+    vzdos_format(img);
+    const uint8_t code[] = {0x3E, 0x2A, 0x32, 0x00, 0x81, 0xC9}; // '*' to 0x8100
+    ASSERT_EQ(vzdos_put(img, 'B', "CODE", 0x8000, code, sizeof code).error, VZDOS_OK);
+    write_image(img.bytes);
+    boot();
+    // 0x8900: 65535 BRUN"CODE"
+    const uint8_t line[] = {0x10, 0x89, 0xFF, 0xFF, 'B', 0x8E, '"', 'C',
+                            'O',  'D',  'E',  '"',  0,   0,    0};
+    std::memcpy(rig.mem + 0x8900, line, sizeof line);
+    // 0x8800: LD HL,0x8900; LD (0x78A4),HL; LD HL,0x8904; PUSH HL; JP 0x36E9
+    const uint8_t start[] = {0x21, 0x00, 0x89, 0x22, 0xA4, 0x78, 0x21,
+                             0x04, 0x89, 0xE5, 0xC3, 0xE9, 0x36};
+    std::memcpy(rig.mem + 0x8800, start, sizeof start);
+    rig.cpu.pc = 0x8800;
+    rig.cpu.run_state &= static_cast<uint8_t>(~CPU_HALTED);
+    for (int i = 0; i < 300 && rig.mem[0x8100] != 0x2A; i++) rig.run_frames(1);
+    EXPECT_EQ(rig.mem[0x8100], 0x2A) << rig.screen();
+    EXPECT_TRUE(rig.wait_for("READY", 100)) << rig.screen();
+}
+
 TEST_F(DosImage, AProgramReadsAndWritesSectorsThroughTheJumpTable) {
     VzdosImage img;
     vzdos_format(img);

@@ -39,6 +39,57 @@ TEST_F(RomImage, BootsToBannerAndPromptWithinOneSecond) {
     EXPECT_EQ(rig.cpu.run_state & CPU_IM1, CPU_IM1);
 }
 
+// Extension BASICs and games write vectors and flags into these addresses of
+// the system area; the ROM keeps nothing of its own there, so strings,
+// numbers and PRINT still work after each write.
+TEST_F(RomImage, WritesIntoTheSystemAreaProgramsUseLeaveBasicWorking) {
+    const char *pokes[] = {
+        "FOR I=31115 TO 31128:POKE I,170:NEXT", // 0x798B-0x7998
+        "POKE 31199,85:POKE 31200,85",          // 0x79DF/0x79E0
+        "POKE 30723,1",                         // 0x7803, a game's flag
+    };
+    ASSERT_TRUE(rig.wait_for("READY", 100)) << rig.screen();
+    for (const char *p : pokes) {
+        rig.type(std::string(p) + "\nCLS\n");
+        rig.run_frames(20);
+        rig.type("A$=\"AB\"+\"CD\":B$=MID$(A$+\"XY\",3):PRINT A$;B$;LEN(A$)*3\n");
+        EXPECT_TRUE(rig.wait_for("ABCDCDXY 12", 200)) << p << "\n" << rig.screen();
+    }
+}
+
+// The hooks loaders install: 0x79AC is called when BASIC is back at its
+// prompt, 0x79C1 when an error stops it, with the error's code at 0x78D5.
+TEST_F(RomImage, LoadersHooksAreCalled) {
+    // 0x8000: INC (0x8100); RET   0x8010: LD A,(0x78D5); LD (0x8101),A; RET
+    const uint8_t prompt_hook[] = {0x21, 0x00, 0x81, 0x34, 0xC9};
+    const uint8_t error_hook[] = {0x3A, 0xD5, 0x78, 0x32, 0x01, 0x81, 0xC9};
+    std::memcpy(rig.mem + 0x8000, prompt_hook, sizeof prompt_hook);
+    std::memcpy(rig.mem + 0x8010, error_hook, sizeof error_hook);
+    command("POKE 31150,128:POKE 31149,0:POKE 31148,195");
+    rig.type("POKE 31171,128:POKE 31170,16:POKE 31169,195\n");
+    rig.run_frames(20);
+    rig.run_frames(20);
+    const uint8_t prompts = rig.mem[0x8100];
+    EXPECT_GE(prompts, 1);
+    rig.type("PRINT 1/0\n");
+    ASSERT_TRUE(rig.wait_for("?/0 ERROR", 100)) << rig.screen();
+    rig.run_frames(20);
+    EXPECT_EQ(rig.mem[0x8101], 10); // ?/0 is error code 10 (ERR 11)
+    EXPECT_GT(rig.mem[0x8100], prompts);
+}
+
+// A string built again and again in a loop, with 1 KB of string space:
+// the space its old copies hold is collected before it runs out.
+TEST(RomStringSpace, ALoopThatRebuildsAStringGoesOn) {
+    RomRig rig;
+    rig.memory_top = 0xFFFF;
+    ASSERT_TRUE(rig.boot(TARN_ROM_IMAGE)) << "cannot read " << TARN_ROM_IMAGE;
+    ASSERT_TRUE(rig.wait_for("READY", 100)) << rig.screen();
+    rig.type("10 CLEAR 3000\n20 A$=STRING$(129,65)\n30 FOR I=1 TO 60\n"
+             "40 A$=LEFT$(A$,128)+\"B\"\n50 NEXT\n60 PRINT LEN(A$);RIGHT$(A$,2)\nRUN\n");
+    EXPECT_TRUE(rig.wait_for(" 129 AB", 600)) << rig.screen();
+}
+
 TEST_F(RomImage, PrintsAnExpression) {
     command("PRINT 2+3*4");
     ASSERT_TRUE(rig.wait_for(" 14", 100)) << rig.screen();
@@ -962,6 +1013,9 @@ TEST_F(RomStrings, GarbageCollectionAgreesWithTheReference) {
         basic_host_run("30 B$(RND(3)-1,RND(4)-1)=STR$(I):S$=A$(K)+\"Q\":T$=LEFT$(S$,RND(3)):NEXT");
         basic_host_run("40 A$(RND(8)-1)=\"\":U$=FNQ$(\"LIT\")+T$");
         ASSERT_EQ(basic_host_run("RUN"), "") << seed;
+        // BASIC collects after each statement while less than 256 bytes
+        // are free, as here: a string that nothing holds is the garbage
+        std::memset(str_alloc(19), 'G', 19);
         const uint16_t top = 0x8FFF, str_ptr_now = ADDR(str_ptr);
         auto host_word = [](uint16_t a) {
             return static_cast<uint16_t>(vz_mem[a] | vz_mem[a + 1] << 8);
