@@ -62,22 +62,14 @@ const char USAGE[] =
     "          file's name, cut to 8 characters); --data adds a text file as a D file;\n"
     "          a name that exists or a full disk is refused and the image left unchanged\n"
     "format    write a blank formatted disk; --force formats an existing image anew\n"
-    "put and format refuse an image a running TARN has mounted; an image or OUT named
-"
-    "through a link is replaced where the link points, keeping its mode and owner
-"
-    "
-"
-    "Tapes (.cvz tape byte images, .wav recordings of any rate, 8 or 16-bit):
-"
-    "tape      with one file, list its programs: number, type, name, addresses, size and
-"
-    "          whether the checksum is right; with two, convert IN (.vz, .cvz or .wav) to
-"
-    "          OUT by OUT's extension: .cvz, .wav (22050 Hz 8-bit mono, the machine's own
-"
-    "          signal) or .vz (program NUMBER of the tape, the first by default)
-";
+    "put and format refuse an image a running TARN has mounted; an image or OUT named\n"
+    "through a link is replaced where the link points, keeping its mode and owner\n"
+    "\n"
+    "Tapes (.cvz tape byte images, .wav recordings of any rate, 8 or 16-bit):\n"
+    "tape      with one file, list its programs: number, type, name, addresses, size and\n"
+    "          whether the checksum is right; with two, convert IN (.vz, .cvz or .wav) to\n"
+    "          OUT by OUT's extension: .cvz, .wav (22050 Hz 8-bit mono, the machine's own\n"
+    "          signal) or .vz (program NUMBER of the tape, the first by default)\n";
 
 // Snapshots hold at most a header and the 64 KB the program can fill.
 constexpr size_t SNAPSHOT_FILE_MAX = SNAPSHOT_HEADER_BYTES + 0x10000;

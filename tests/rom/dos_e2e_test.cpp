@@ -86,7 +86,8 @@ TEST(DosE2e, AProgramFormatsSavesAndReadsBackEveryKindOfFile) {
     auto picture = vz_image_file(img, 1, n + 1);
     ASSERT_EQ(picture.size(), 5u * 126);
     // and as the C++ file system reads it
-    VzdosImage v{img};
+    VzdosImage v;
+    v.bytes = img;
     std::vector<VzdosEntry> entries;
     ASSERT_EQ(vzdos_list(v, entries).error, VZDOS_OK);
     ASSERT_EQ(entries.size(), 2u);
@@ -102,7 +103,8 @@ TEST(DosE2e, ADiskFullLeavesTheImageAsItWas) {
     std::string screen =
         run_program(s, "BSAVE\"A\",0000,EFFF:BSAVE\"B\",0000,EFFF\n", "?DISK FULL ERROR", v.bytes);
     auto img = file_bytes(s.directory() + "/disk.dsk");
-    VzdosImage after{img};
+    VzdosImage after;
+    after.bytes = img;
     std::vector<VzdosEntry> entries;
     ASSERT_EQ(vzdos_list(after, entries).error, VZDOS_OK) << screen;
     ASSERT_EQ(entries.size(), 1u) << screen;
