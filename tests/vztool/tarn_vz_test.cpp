@@ -614,7 +614,7 @@ TEST_F(TarnVz, EveryArchiveLayoutListsGetsAndPutsInItsOwnSize) {
         ToolRun listed = tarn_vz("dir cut.dsk");
         EXPECT_EQ(listed.status, 0) << listed.err;
         EXPECT_EQ(listed.out, expected.out);
-        ToolRun got = tarn_vz("get cut.dsk hello back.vz");
+        ToolRun got = tarn_vz("get --force cut.dsk hello back.vz");
         ASSERT_EQ(got.status, 0) << got.err;
         EXPECT_EQ(file_read("back.vz"), basic);
         ToolRun put = tarn_vz("put cut.dsk code.vz");
@@ -638,7 +638,7 @@ TEST_F(TarnVz, EveryArchiveLayoutListsGetsAndPutsInItsOwnSize) {
                 ASSERT_EQ(vzdos_sector_read(reference, t, s, b).error, VZDOS_OK);
                 ASSERT_EQ(std::memcmp(a, b, 128), 0) << t << "/" << s;
             }
-        got = tarn_vz("get cut.dsk code back.vz");
+        got = tarn_vz("get --force cut.dsk code back.vz");
         ASSERT_EQ(got.status, 0) << got.err;
         EXPECT_EQ(file_read("back.vz"), code);
     }
