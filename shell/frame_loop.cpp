@@ -12,6 +12,7 @@
 #include "shell/launch.h"
 #include "shell/launch_options.h"
 #include "shell/quit.h"
+#include "shell/rom_check.h"
 #include "shell/shell_state.h"
 #include "shell/sound_ring.h"
 #include "shell/tape_warp.h"
@@ -68,6 +69,8 @@ void frame_step() {
     frame_sample_count = 0;
     if (monitor_on)
         monitor_run_frame(); // breakpoints, stepping and history between instructions
+    else if (launch_options.rom_check)
+        rom_check_run_frame();
     else
         cpu_run_frame(&cpu); // its last instruction makes the frame's sound
     monitor_frame_done();

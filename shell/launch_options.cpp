@@ -99,6 +99,7 @@ constexpr LongOption long_options[] = {
     {"-h", OPERAND_NONE},
     {"--version", OPERAND_NONE},
     {"--where", OPERAND_NONE},
+    {"--rom-check", OPERAND_NONE},
 };
 
 // A whole decimal number from low to high; -1 when the text is not one.
@@ -169,6 +170,8 @@ void set_option(const char *name, const char *operand) {
         o.version = 1;
     else if (!strcmp(name, "--where"))
         o.where = 1;
+    else if (!strcmp(name, "--rom-check"))
+        o.rom_check = 1;
 }
 
 const LongOption *find_option(const char *argument, const char **operand) {
@@ -459,6 +462,13 @@ void launch_options_print_help(FILE *out) {
           "  --replay FILE      run a recording again, frame for frame (no other input\n"
           "                     options; headless it ends where the recording did); a\n"
           "                     replay that differs names the frame\n"
+          "\n"
+          "Finding out why a program stops on the free ROM:\n"
+          "  --rom-check        name on standard error, once per address, each jump or\n"
+          "                     call from a program into the free system ROM that is\n"
+          "                     not one of its fixed entry points, with the caller's\n"
+          "                     address (\"program at 9C40 called 36F5: ...\"); the free\n"
+          "                     DOS's own calls and returns are not counted\n"
           "\n"
           "  -h, --help         show this text and exit\n"
           "  --version          show the version and exit\n"

@@ -25,6 +25,9 @@ struct LaunchOptions {
     uint8_t help = 0;    // -h / --help
     uint8_t version = 0; // --version
     uint8_t where = 0;   // --where: the settings file and ROMs this run would use
+    // --rom-check: name jumps and calls from programs into the free ROM
+    // that miss its fixed entry points.
+    uint8_t rom_check = 0;
     // --joystick off|pad|keys: the settings' joystick byte (0, 1, 2) for the
     // run; -1 when not given.
     int8_t joystick = -1;

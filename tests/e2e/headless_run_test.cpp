@@ -1,6 +1,7 @@
 // The real tarn binary run headless, as a script would: no display, no sound
 // device, exit statuses, and the results written at the end.
 #include "shell/framebuffer.h"
+#include "shell/rom_check.h"
 #include "tests/e2e/e2e_screen.h"
 #include "tests/e2e/e2e_session.h"
 
@@ -370,6 +371,61 @@ TEST_F(HeadlessRun, ProgramsWrittenForTheMachineRunOnTheFreeRom) {
     }
 }
 #endif
+
+#ifdef TARN_ROM_SOFTWARE
+// --rom-check names each jump or call from a program into the free ROM
+// between its fixed entry points, once per address with its caller; a
+// program that keeps to the entry points (by CALL, RST, JP (HL), a call
+// not taken, the frame interrupt breaking into its loop) gives nothing.
+TEST_F(HeadlessRun, RomCheckNamesCallsBetweenTheFreeRomsEntryPoints) {
+    if (!use_free_rom()) GTEST_SKIP() << "the free ROM is not built (sdcc missing)";
+    struct Case {
+        const char *program;
+        std::string reported;
+    };
+    const Case cases[] = {
+        {"rom_check_calls.vz",
+         "tarn: program at 8003 called 0061: not an entry point of the free ROM\n"
+         "tarn: program at 8017 jumped to 0062: not an entry point of the free ROM\n"},
+        {"rom_check_entries.vz", ""},
+    };
+    for (const Case &c : cases) {
+        write(c.program, e2e_read_file(std::string(TARN_ROM_SOFTWARE "/") + c.program));
+        ASSERT_EQ(
+            run({"--rom-check", "--load", c.program, "--until-text", "DONE", "--frames", "2000"}),
+            0)
+            << c.program << "\n"
+            << log();
+        EXPECT_EQ(read("stderr.txt"), c.reported) << c.program;
+        // Without the option the same run says nothing.
+        ASSERT_EQ(run({"--load", c.program, "--until-text", "DONE", "--frames", "2000"}), 0);
+        EXPECT_EQ(read("stderr.txt"), "") << c.program;
+    }
+}
+#endif
+
+// The entry points --rom-check knows are those the free ROM is built with.
+TEST(RomCheckEntries, AreTheFreeRomsFixedAddresses) {
+    std::ifstream crt0(TARN_SOURCE_DIR "/rom/crt0.s");
+    ASSERT_TRUE(crt0) << "rom/crt0.s not found";
+    std::vector<uint16_t> built;
+    std::string line;
+    while (std::getline(crt0, line)) {
+        const size_t org = line.find(".org");
+        if (org == std::string::npos || line.find(';') < org) continue;
+        built.push_back(uint16_t(std::stoul(line.substr(org + 4), nullptr, 16)));
+    }
+    const std::vector<uint16_t> known(std::begin(ROM_CHECK_ENTRIES), std::end(ROM_CHECK_ENTRIES));
+    EXPECT_EQ(known, built);
+}
+
+// With another system ROM there is nothing to check against: said once.
+TEST_F(HeadlessRun, RomCheckWithAnotherRomSaysSoOnce) {
+    use_test_rom();
+    EXPECT_EQ(run({"--rom-check", "--frames", "5"}), 0) << log();
+    EXPECT_EQ(read("stderr.txt"), "tarn: --rom-check looks only at programs run on the free ROM; "
+                                  "the system ROM in use is another\n");
+}
 
 TEST_F(HeadlessRun, ResultsThatCannotBeWrittenFailTheRun) {
     use_test_rom();

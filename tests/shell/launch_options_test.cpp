@@ -97,6 +97,8 @@ TEST(LaunchOptions, FlagsAndNumbers) {
     EXPECT_EQ(p.options.help, 1);
     EXPECT_EQ(parse({"--frames", "0"}).options.frames, 0);
     EXPECT_EQ(parse({"--help"}).options.help, 1);
+    EXPECT_EQ(p.options.rom_check, 0);
+    EXPECT_EQ(parse({"--rom-check"}).options.rom_check, 1);
 }
 
 // A bad value of an option that bounds or shapes the run would start a
@@ -239,15 +241,26 @@ TEST(LaunchOptions, HelpNamesEveryOption) {
     fclose(out);
     std::string help(buffer, size);
     free(buffer);
-    for (const char *word : {"-f ",          "-d ",           "-c ",         "--load",
-                             "--run",        "--type ",       "--type-file", "--no-tape-warp",
-                             "--headless",   "--realtime",    "--frames",    "--until-text",
-                             "--screenshot", "--screen-text", "--printer",   "--scale",
-                             "--help",       "--version",     "F1",          "F4",
-                             "--model",      "--video",       "--memory",    "--extended-graphics",
-                             "--disk2",      "F11",           "F12",         "Tab",
-                             "--state ",     "--save-state",  "--rewind",    "--record-input",
-                             "--replay",     "F5",            "F6",          "F7"})
+    for (const char *word : {"-f ",          "-d ",
+                             "-c ",          "--load",
+                             "--run",        "--type ",
+                             "--type-file",  "--no-tape-warp",
+                             "--headless",   "--realtime",
+                             "--frames",     "--until-text",
+                             "--screenshot", "--screen-text",
+                             "--printer",    "--scale",
+                             "--help",       "--version",
+                             "F1",           "F4",
+                             "--model",      "--video",
+                             "--memory",     "--extended-graphics",
+                             "--disk2",      "F11",
+                             "F12",          "Tab",
+                             "--state ",     "--save-state",
+                             "--rewind",     "--record-input",
+                             "--replay",     "F5",
+                             "F6",           "F7",
+                             "F8",           "F9",
+                             "--where",      "--rom-check"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 
