@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
-#include <sys/stat.h>
 
 #include "config/config.h"
 #include "machine/memory.h"

@@ -78,8 +78,8 @@ int main(int argc, char **argv) {
         in_rewind = std::min(in_rewind, spent);
     }
     const double per_second = in_rewind / double(seconds);
-    std::printf("%ld s of emulated time: %.3f s plain, %.3f s with rewind (best of 3)\n",
-                seconds, plain, with_rewind);
+    std::printf("%ld s of emulated time: %.3f s plain, %.3f s with rewind (best of 3)\n", seconds,
+                plain, with_rewind);
     std::printf("rewind at normal speed: %.3f%% of one core (%.3f ms a second in its frame "
                 "ends)\n",
                 100.0 * per_second, 1000.0 * per_second);
