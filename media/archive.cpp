@@ -227,7 +227,8 @@ bool archive_beside_name(const std::string &archive, const std::string &member_p
         beside = stem + "-" + name;
         if (number > 0) {
             size_t name_dot = beside.find_last_of('.');
-            std::string suffix = "-" + std::to_string(number);
+            std::string suffix(1, '-');
+            suffix += std::to_string(number);
             if (name_dot != std::string::npos && name_dot > stem.size())
                 beside.insert(name_dot, suffix);
             else

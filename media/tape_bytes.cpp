@@ -110,9 +110,10 @@ std::vector<TapeProgram> tape_bytes_parse(const uint8_t *b, size_t n) {
 std::vector<uint8_t> tape_bytes_record(uint8_t type, const std::string &name, uint16_t start,
                                        const uint8_t *program, size_t size) {
     std::vector<uint8_t> r(TAPE_LEADER_BYTES, LEADER);
-    r.insert(r.end(), SYNC_BYTES, SYNC);
+    // Byte by byte: GCC 12 takes inserts after the leader for overreads.
+    for (int i = 0; i < SYNC_BYTES; i++) r.push_back(SYNC);
     r.push_back(type);
-    r.insert(r.end(), name.begin(), name.end());
+    for (char c : name) r.push_back(static_cast<uint8_t>(c));
     r.push_back(0);
     uint16_t end = static_cast<uint16_t>(start + size);
     const uint8_t addresses[4] = {static_cast<uint8_t>(start), static_cast<uint8_t>(start >> 8),

@@ -384,7 +384,11 @@ TEST(VzdosFiles, AFullDiskOrDirectoryRefusesWithNothingWritten) {
 
     // 120 entries fill the directory (entries of no length still take a sector).
     VzdosImage many = blank();
-    for (int i = 0; i < 120; i++) put(many, 'D', "F" + std::to_string(i), 0, {'1', '\r'});
+    for (int i = 0; i < 120; i++) {
+        std::string name(1, 'F');
+        name += std::to_string(i); // appended: GCC 12 misreads "F" + string as overlapping
+        put(many, 'D', name, 0, {'1', '\r'});
+    }
     std::vector<VzdosEntry> list;
     ASSERT_EQ(vzdos_list(many, list).error, VZDOS_OK);
     EXPECT_EQ(list.size(), 120u);
@@ -422,7 +426,8 @@ TEST(VzdosFiles, RoundTripsOfEverySizeAndType) {
     for (size_t size : sizes) {
         for (uint8_t type : {'T', 'B', 'D'}) {
             Made m;
-            m.name = std::string(1, static_cast<char>(type)) + std::to_string(size);
+            m.name = std::string(1, static_cast<char>(type));
+            m.name += std::to_string(size);
             m.type = type;
             m.start = type == 'T' ? 0x7AE9 : static_cast<uint16_t>(0x8000 + random(0x1000));
             m.bytes.resize(size);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 // GCC 12 with the sanitizers warns of an uninitialised std::function deep
@@ -73,9 +74,12 @@ class MonitorRun : public ScratchDir {
             std::string("'") + TARN_PASMO + "' prog.asm prog.bin prog.sym >pasmo.txt 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << read_text("pasmo.txt");
         // A machine-code snapshot that starts at 8000.
-        Bytes vz = {'V', 'Z', 'F', '0', 'P', 'R', 'O', 'G'};
-        vz.resize(21, 0);
-        vz.insert(vz.end(), {0xF1, 0x00, 0x80});
+        // Filled in place: GCC 12 misreads growing a short vector as an overread.
+        Bytes vz(24, 0);
+        std::memcpy(vz.data(), "VZF0PROG", 8);
+        vz[21] = 0xF1;
+        vz[22] = 0x00;
+        vz[23] = 0x80;
         const Bytes code = file_read("prog.bin");
         vz.insert(vz.end(), code.begin(), code.end());
         file_write("prog.vz", vz);

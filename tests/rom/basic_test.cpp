@@ -1030,8 +1030,15 @@ TEST(BasicNumbers, ShortDecimalsAreReadToTheNearestNumber) {
         seed = seed * 1103515245u + 12345u;
         int point = static_cast<int>((seed >> 16) % 8), e = static_cast<int>((seed >> 8) % 7) - 3;
         std::string text = std::to_string(digits);
-        if (point < static_cast<int>(text.size())) text.insert(text.size() - point, ".");
-        text += "E" + std::to_string(e);
+        // Built by appending: GCC 12 misreads inserts into short strings as overlaps.
+        if (point < static_cast<int>(text.size())) {
+            std::string pointed = text.substr(0, text.size() - point);
+            pointed += '.';
+            pointed += text.substr(text.size() - point);
+            text = pointed;
+        }
+        text += 'E';
+        text += std::to_string(e);
         uint8_t buf[32];
         std::memcpy(buf, text.c_str(), text.size() + 1);
         ASSERT_EQ(num_parse(buf), text.size()) << text;

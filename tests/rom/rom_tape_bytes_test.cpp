@@ -14,7 +14,7 @@ constexpr uint8_t TOKEN_PRINT = 0xB2;
 // 10 PRINT "<text>" as the machine stores it from 0x7AE9.
 std::vector<uint8_t> basic_program(const std::string &text) {
     std::vector<uint8_t> p = {0, 0, 10, 0, TOKEN_PRINT, '"'};
-    p.insert(p.end(), text.begin(), text.end());
+    for (char c : text) p.push_back(static_cast<uint8_t>(c)); // GCC 12: no insert here
     p.push_back('"');
     p.push_back(0);
     const uint16_t next = static_cast<uint16_t>(0x7AE9 + p.size());
