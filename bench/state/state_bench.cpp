@@ -138,6 +138,17 @@ int main(int argc, char **argv) {
     std::printf("worst frame end: %.3f ms\n", std::max(key_max, after_max));
     rewind_clear();
 
+    // Paging, which tests each slot it pages out for a copy rewind still
+    // owes: a call copies 16 KB out and 16 KB in.
+    double select_best = 1e9;
+    constexpr int SELECTS = 20000;
+    for (int round = 0; round < 5; round++) {
+        auto t0 = Clock::now();
+        for (int i = 0; i < SELECTS; i++) memory_bank_select(uint8_t(1 + (i & 63)));
+        select_best = std::min(select_best, ms_since(t0));
+    }
+    std::printf("bank select: %.3f us a call (best of 5)\n", 1000.0 * select_best / SELECTS);
+
     std::vector<uint8_t> file;
     auto t0 = Clock::now();
     state_encode(&file);
