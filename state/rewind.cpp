@@ -214,7 +214,9 @@ void rewind_frame_end() {
 }
 
 void rewind_keyframe_finish() {
+    if (!pending.keyframe) return;
     pending_copy(SLOTS);
+    history_trim();
 }
 
 bool rewind_step_back() {
