@@ -15,6 +15,8 @@ BankStore bank_store;
 uint8_t ext_gfx_register;
 int current_bank = 1;
 uint8_t bank_slots_written[256];
+uint8_t bank_slots_pending[256];
+BankSlotKeepFn bank_slot_keep;
 MemoryWatchFn memory_watch = memory_watch_none;
 uint8_t memory_watch_map[0x10000];
 
@@ -139,8 +141,10 @@ void memory_bank_select(uint8_t value) {
     if (config.memory_top != 0xFFFF) return;
     int selected = value == 0 ? 1 : value;
     uint8_t *window = &main_memory.bytes[BANK_WINDOW];
-    bank_slots_written[current_bank & 0xFF] = 1;
-    std::memcpy(bank_store.slots[current_bank & 0xFF], window, BANK_SIZE);
+    const int out = current_bank & 0xFF;
+    if (bank_slots_pending[out]) bank_slot_keep(out);
+    bank_slots_written[out] = 1;
+    std::memcpy(bank_store.slots[out], window, BANK_SIZE);
     std::memcpy(window, bank_store.slots[selected], BANK_SIZE);
     current_bank = selected;
 }

@@ -51,3 +51,9 @@ void memory_bank_select(uint8_t value);
 // Nonzero for each slot of bank_store written since rewind last looked (a
 // slot changes only when it is paged out): rewind compares only those.
 extern uint8_t bank_slots_written[256];
+// Nonzero for each slot rewind has still to copy into its newest keyframe (it
+// copies a few a frame): paging such a slot out calls bank_slot_keep first,
+// so that the keyframe gets the slot as it was when it was taken.
+extern uint8_t bank_slots_pending[256];
+using BankSlotKeepFn = void (*)(int slot);
+extern BankSlotKeepFn bank_slot_keep;

@@ -17,6 +17,7 @@
 #include "shell/keyboard_matrix.h"
 #include "shell/shell_state.h"
 #include "sound/sound_output.h"
+#include "state/rewind.h"
 
 namespace {
 
@@ -554,7 +555,9 @@ int machine_state_read(const uint8_t *bytes, size_t count, uint16_t version, std
         return 1;
     }
 
-    // Everything checked: from here on the state is put in place.
+    // Everything checked: from here on the state is put in place (rewind's
+    // newest keyframe first takes the expansion it was taken with).
+    rewind_keyframe_finish();
     disks_mount(s, warnings);
     machine_registers_apply(s.registers);
     std::memcpy(main_memory.bytes, s.main, sizeof s.main);

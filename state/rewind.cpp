@@ -15,6 +15,9 @@ constexpr int MAIN_PAGES = int(sizeof(MainMemory) / PAGE_SIZE);
 constexpr int EXT_PAGES = int(sizeof(ExtVideoRam) / PAGE_SIZE);
 constexpr size_t SLOT_SIZE = sizeof bank_store.slots[0];
 constexpr int SLOTS = 256;
+// Expansion slots a frame copies into the newest keyframe: the 4 MB in 32
+// frames, well before the next keyframe, at 128 KB a frame.
+constexpr int SLOTS_PER_FRAME = 8;
 
 size_t live_page_bytes; // every page any keyframe still holds
 
@@ -48,6 +51,18 @@ struct RewindHistory {
 };
 RewindHistory history;
 
+// The newest keyframe takes the 64 KB at once and the expansion's changed
+// slots over the frames after it, so that no frame pays for 4 MB. Until a
+// slot is copied its keyframe holds the slot's page of the keyframe before
+// (or none); the slot itself cannot change meanwhile but by being paged
+// out, which copies it first (bank_slot_keep).
+struct PendingSlots {
+    Keyframe *keyframe; // null: none pending
+    uint8_t order[SLOTS];
+    int count, next;
+};
+PendingSlots pending;
+
 size_t history_bytes() {
     return history.keyframes.size() * sizeof(Keyframe) + live_page_bytes;
 }
@@ -65,12 +80,46 @@ bool all_zero(const uint8_t *bytes, size_t count) {
     return std::memcmp(bytes, zeros, count) == 0;
 }
 
+// The slot as it is now into the pending keyframe.
+void slot_copy(int s) {
+    bank_slots_pending[s] = 0;
+    std::shared_ptr<const SlotPage> &page = pending.keyframe->slots[s];
+    if (page)
+        page = page_now<SLOT_SIZE>(bank_store.slots[s], page);
+    else if (!all_zero(bank_store.slots[s], SLOT_SIZE))
+        page = std::make_shared<const SlotPage>(bank_store.slots[s]);
+}
+
+void slot_keep(int s) {
+    if (pending.keyframe) slot_copy(s);
+}
+
+// Copies up to `most` pending slots; the keyframe is complete after the last.
+void pending_copy(int most) {
+    if (!pending.keyframe) return;
+    while (most > 0 && pending.next < pending.count) {
+        const int s = pending.order[pending.next++];
+        if (bank_slots_pending[s] == 0) continue; // paged out and copied already
+        slot_copy(s);
+        most--;
+    }
+    if (pending.next == pending.count) pending.keyframe = nullptr;
+}
+
+// The pending keyframe is going: its slots need no copy.
+void pending_drop() {
+    std::memset(bank_slots_pending, 0, sizeof bank_slots_pending);
+    pending.keyframe = nullptr;
+}
+
 void history_trim() {
     const int64_t keep_frames = int64_t(history.seconds) * 50;
     while (!history.keyframes.empty() &&
            (history_bytes() > history.budget ||
-            history.frame_now - history.keyframes.front()->frame > keep_frames))
+            history.frame_now - history.keyframes.front()->frame > keep_frames)) {
+        if (history.keyframes.front().get() == pending.keyframe) pending_drop();
         history.keyframes.pop_front();
+    }
 }
 
 void keyframe_restore(const Keyframe &k) {
@@ -93,6 +142,7 @@ void keyframe_restore(const Keyframe &k) {
 
 // Puts back the newest keyframe at or before `frame` and drops the later ones.
 bool go_back_to(int64_t frame) {
+    rewind_keyframe_finish();
     while (!history.keyframes.empty() && history.keyframes.back()->frame > frame &&
            history.keyframes.size() > 1)
         history.keyframes.pop_back();
@@ -111,6 +161,7 @@ void rewind_configure(int32_t seconds, size_t budget_bytes) {
 }
 
 void rewind_clear() {
+    pending_drop();
     history.keyframes.clear();
     // The next keyframe looks at every slot.
     std::memset(bank_slots_written, 1, sizeof bank_slots_written);
@@ -119,6 +170,7 @@ void rewind_clear() {
 
 void rewind_take_keyframe() {
     if (history.seconds == 0) return;
+    rewind_keyframe_finish(); // the keyframe before is complete
     auto k = std::make_unique<Keyframe>();
     const Keyframe *before = history.keyframes.empty() ? nullptr : history.keyframes.back().get();
     k->frame = history.frame_now;
@@ -131,18 +183,19 @@ void rewind_take_keyframe() {
         k->ext[i] = page_now<PAGE_SIZE>(ext_video_ram.bytes + i * PAGE_SIZE,
                                         before ? before->ext[i] : none);
     // A slot of the expansion changes only when it is paged out; the others
-    // are the keyframe before's.
+    // are the keyframe before's, and the changed ones are copied later.
+    pending.keyframe = k.get();
+    pending.count = pending.next = 0;
+    bank_slot_keep = slot_keep;
     for (int s = 0; s < SLOTS; s++) {
-        const bool written = bank_slots_written[s] != 0 || before == nullptr;
-        bank_slots_written[s] = 0;
-        if (!written) {
-            k->slots[s] = before->slots[s];
-        } else if (before && before->slots[s]) {
-            k->slots[s] = page_now<SLOT_SIZE>(bank_store.slots[s], before->slots[s]);
-        } else if (!all_zero(bank_store.slots[s], SLOT_SIZE)) {
-            k->slots[s] = std::make_shared<const SlotPage>(bank_store.slots[s]);
+        if (before) k->slots[s] = before->slots[s];
+        if (bank_slots_written[s] != 0 || before == nullptr) {
+            bank_slots_pending[s] = 1;
+            pending.order[pending.count++] = uint8_t(s);
         }
+        bank_slots_written[s] = 0;
     }
+    if (pending.count == 0) pending.keyframe = nullptr;
     // A keyframe for the same frame replaces the one there.
     if (before && before->frame == k->frame) history.keyframes.pop_back();
     history.keyframes.push_back(std::move(k));
@@ -152,7 +205,18 @@ void rewind_take_keyframe() {
 void rewind_frame_end() {
     if (history.seconds == 0) return;
     history.frame_now++;
-    if (history.frame_now % REWIND_FRAMES_PER_KEYFRAME == 0) rewind_take_keyframe();
+    if (history.frame_now % REWIND_FRAMES_PER_KEYFRAME == 0) {
+        rewind_take_keyframe();
+    } else if (pending.keyframe) {
+        pending_copy(SLOTS_PER_FRAME);
+        history_trim();
+    }
+}
+
+void rewind_keyframe_finish() {
+    if (!pending.keyframe) return;
+    pending_copy(SLOTS);
+    history_trim();
 }
 
 bool rewind_step_back() {

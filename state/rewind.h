@@ -21,8 +21,12 @@ void rewind_clear();
 
 // Once a frame, between frames: counts it and takes a keyframe when due.
 void rewind_frame_end();
-// Takes a keyframe of the machine now (the benchmark times this).
+// Takes a keyframe of the machine now (the benchmark times this). The
+// expansion's changed slots go into it over the next frames' frame ends.
 void rewind_take_keyframe();
+// Completes the newest keyframe at once: called before the expansion is
+// changed other than by paging (a state put in place).
+void rewind_keyframe_finish();
 
 // One step back: the newest keyframe before the frame now is put in place, and every keyframe after
 // it dropped. False when there is none to go back to.

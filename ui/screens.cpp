@@ -118,5 +118,8 @@ void screen_instructions() {
     screen_line(5, 8, "<F1>      PLAY CASSETTE");
     screen_line(5, 9, "<F2>      RECORD CASSETTE");
     screen_line(5, 10, "<F3>      STOP CASSETTE");
+    screen_line(5, 12, "<F5>      SAVE STATE");
+    screen_line(5, 13, "<F6>      REWIND (HOLD)");
+    screen_line(5, 14, "<F7>      LOAD STATE");
     screen_show();
 }

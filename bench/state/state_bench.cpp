@@ -3,7 +3,8 @@
 // frame is run with and without rewind, and the keyframes and state files
 // are timed on their own. Prints:
 // - rewind's share of one host core at normal speed (50 frames a second),
-// - a keyframe's time when few pages changed and when every page did,
+// - a keyframe's time when few pages changed, and when every page did the
+//   worst frame end (the keyframe's frame or one copying expansion slots),
 // - a state file's time (packed) and size.
 //
 //   state_bench [seconds of emulated time, default 60]
@@ -89,7 +90,7 @@ int main(int argc, char **argv) {
 
     // A keyframe when a second of the program changed a few pages, and when
     // every page of the 64 KB and the 4 MB changed.
-    double few_max = 0, few_total = 0, all_max = 0, all_total = 0;
+    double few_max = 0, few_total = 0;
     constexpr int KEYFRAMES = 20;
     for (int i = 0; i < KEYFRAMES; i++) {
         for (int f2 = 0; f2 < 50; f2++) cpu_run_frame(&cpu);
@@ -100,22 +101,53 @@ int main(int argc, char **argv) {
         few_total += few;
     }
     rewind_configure(REWIND_DEFAULT_SECONDS, size_t(1) << 40); // keep them all
+    // Every page changed: the keyframe's frame takes the 64 KB, the frames
+    // after it the expansion's slots. Each frame end of the second is timed
+    // on its own, so that the worst shows what a single frame pays.
+    while (rewind_figures().frame_now % REWIND_FRAMES_PER_KEYFRAME !=
+           REWIND_FRAMES_PER_KEYFRAME - 1) {
+        cpu_run_frame(&cpu);
+        rewind_frame_end();
+    }
+    double key_max = 0, key_total = 0, after_max = 0, second_total = 0;
     for (int i = 0; i < KEYFRAMES; i++) {
         for (int a = 0x7800; a < 0x10000; a += 64) main_memory.bytes[a] ^= 1;
         for (auto &slot : bank_store.slots)
             for (size_t a = 0; a < sizeof slot; a += 1024) slot[a] ^= 1;
         std::memset(bank_slots_written, 1, sizeof bank_slots_written); // as paging does
-        auto t0 = Clock::now();
-        rewind_take_keyframe();
-        const double all = ms_since(t0);
-        all_max = std::max(all_max, all);
-        all_total += all;
+        for (int f2 = 0; f2 < REWIND_FRAMES_PER_KEYFRAME; f2++) {
+            cpu_run_frame(&cpu);
+            auto t0 = Clock::now();
+            rewind_frame_end();
+            const double ms = ms_since(t0);
+            second_total += ms;
+            if (f2 == 0) {
+                key_max = std::max(key_max, ms);
+                key_total += ms;
+            } else {
+                after_max = std::max(after_max, ms);
+            }
+        }
     }
     std::printf("keyframe, few pages changed: %.3f ms mean, %.3f ms worst\n", few_total / KEYFRAMES,
                 few_max);
-    std::printf("keyframe, every page changed (4 MB): %.3f ms mean, %.3f ms worst\n",
-                all_total / KEYFRAMES, all_max);
+    std::printf("keyframe, every page changed (64 KB + 4 MB): its frame %.3f ms mean, %.3f ms "
+                "worst; the frames copying the slots after it %.3f ms worst; %.3f ms a second "
+                "in all\n",
+                key_total / KEYFRAMES, key_max, after_max, second_total / KEYFRAMES);
+    std::printf("worst frame end: %.3f ms\n", std::max(key_max, after_max));
     rewind_clear();
+
+    // Paging, which tests each slot it pages out for a copy rewind still
+    // owes: a call copies 16 KB out and 16 KB in.
+    double select_best = 1e9;
+    constexpr int SELECTS = 20000;
+    for (int round = 0; round < 5; round++) {
+        auto t0 = Clock::now();
+        for (int i = 0; i < SELECTS; i++) memory_bank_select(uint8_t(1 + (i & 63)));
+        select_best = std::min(select_best, ms_since(t0));
+    }
+    std::printf("bank select: %.3f us a call (best of 5)\n", 1000.0 * select_best / SELECTS);
 
     std::vector<uint8_t> file;
     auto t0 = Clock::now();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "machine/memory.h"
 #include "state/rewind.h"
 #include "tests/machine/machine_state.h"
 #include "tests/state/state_fixture.h"
@@ -52,6 +53,33 @@ TEST_F(Rewind, StepsGoBackASecondAtATime) {
     ASSERT_TRUE(rewind_step_back());
     EXPECT_TRUE(state_fixture_stream() == seconds[2]);
     EXPECT_EQ(rewind_figures().newest_frame, 150) << "the later keyframes are gone";
+}
+
+TEST_F(Rewind, SlotsPagedOutWhileTheKeyframeTakesThemKeepItsBytes) {
+    // A keyframe takes the expansion's slots over the frames after it: slots
+    // changed by paging before it reaches them are still the keyframe's.
+    const int slots[] = {2, 100, 255};
+    uint8_t *window = &main_memory.bytes[0xC000];
+    for (int slot : slots) {
+        memory_bank_select(uint8_t(slot));
+        std::memset(window, slot, 0x4000);
+    }
+    memory_bank_select(1);
+    state_fixture_run(50, true); // the keyframe at one second
+    const std::vector<uint8_t> then = state_fixture_stream();
+    for (int slot : slots) {
+        memory_bank_select(uint8_t(slot));
+        std::memset(window, 0xEE, 0x4000);
+        memory_bank_select(1);
+        state_fixture_run(1, true);
+    }
+    state_fixture_run(40, true);
+    ASSERT_EQ(bank_store.slots[255][0], 0xEE);
+
+    ASSERT_TRUE(rewind_step_back());
+    EXPECT_EQ(rewind_figures().frame_now, 50);
+    for (int slot : slots) EXPECT_EQ(bank_store.slots[slot][0x1234], slot) << "slot " << slot;
+    EXPECT_TRUE(state_fixture_stream() == then);
 }
 
 TEST_F(Rewind, KeepsToItsLengthAndItsBudget) {

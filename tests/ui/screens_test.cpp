@@ -149,10 +149,11 @@ TEST_F(ScreensTest, InstructionsShowTheOptionsAndKeys) {
         {3, "USAGE: TARN -F SNAPSHOT.VZ"},  {4, "            -D DISK.DSK"},
         {5, "            -C CASSETTE.WAV"}, {7, "<TAB>     MENU"},
         {8, "<F1>      PLAY CASSETTE"},     {9, "<F2>      RECORD CASSETTE"},
-        {10, "<F3>      STOP CASSETTE"},
+        {10, "<F3>      STOP CASSETTE"},    {12, "<F5>      SAVE STATE"},
+        {13, "<F6>      REWIND (HOLD)"},    {14, "<F7>      LOAD STATE"},
     };
     for (const auto &[row, text] : lines) EXPECT_EQ(screen_row_trimmed(shown, row), at(5, text));
-    for (int row : {1, 2, 6, 11, 19}) EXPECT_EQ(screen_row_trimmed(shown, row), "") << row;
+    for (int row : {1, 2, 6, 11, 15, 19}) EXPECT_EQ(screen_row_trimmed(shown, row), "") << row;
 }
 
 TEST_F(ScreensTest, OnlyEscapeHeldAndAReleaseEndTheWait) {
