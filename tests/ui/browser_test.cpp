@@ -63,9 +63,9 @@ TEST_F(BrowserTest, ListsDirectoriesFirstThenFilesByTheirBytes) {
     const uint8_t *shown = capture(0);
     EXPECT_EQ(screen_row_trimmed(shown, 0), std::string(16, ' ') + "LOAD VZ");
     EXPECT_EQ(screen_row_highlight(shown, 0), std::string(40, '#'));
-    EXPECT_EQ(screen_row_trimmed(shown, 3), "." + std::string(29, ' ') + "<DIR>");
-    EXPECT_EQ(screen_row_trimmed(shown, 4), ".." + std::string(28, ' ') + "<DIR>");
-    EXPECT_EQ(screen_row_trimmed(shown, 5), "GAMES" + std::string(25, ' ') + "<DIR>");
+    EXPECT_EQ(screen_row_trimmed(shown, 3), std::string(".").append(29, ' ').append("<DIR>"));
+    EXPECT_EQ(screen_row_trimmed(shown, 4), std::string("..").append(28, ' ').append("<DIR>"));
+    EXPECT_EQ(screen_row_trimmed(shown, 5), std::string("GAMES").append(25, ' ').append("<DIR>"));
     EXPECT_EQ(screen_row_trimmed(shown, 6), "A.VZ");
     EXPECT_EQ(screen_row_trimmed(shown, 7), "B.VZ"); // stored as b.vz
     EXPECT_EQ(screen_row_trimmed(shown, 8), "");
@@ -121,7 +121,7 @@ TEST_F(BrowserTest, EntersADirectoryAndItsParentWithoutShorteningThePath) {
 
 TEST_F(BrowserTest, ScrollsOneRowAtATime) {
     // 18 files and "." and "..": 20 entries.
-    for (int i = 0; i < 18; i++) write_file("F" + std::to_string(100 + i), {0});
+    for (int i = 0; i < 18; i++) write_file(std::string("F").append(std::to_string(100 + i)), {0});
     script_press(DOWN, 16);
     script_capture(); // 0
     script_press(UP, 15);
