@@ -21,7 +21,7 @@ E2eOptions rom_options() {
 
 // "R0 3F" ... for the eight rows, bits 0-5 (0 = held).
 std::string row_line(int row, uint8_t bits) {
-    char s[8];
+    char s[16]; // room for any int, though rows run 0-7
     snprintf(s, sizeof s, "R%d %02X", row, bits & 0x3F);
     return s;
 }
