@@ -164,6 +164,12 @@ void accept_client() {
         if (poll(&ready, 1, 0) <= 0) break;
         source_read(client, MONITOR_SOURCE_CLIENT);
     }
+    // A client that has not yet given the secret does not hold the port:
+    // the newcomer takes its place, so that nobody can keep the owner of
+    // the secret out by connecting and saying nothing. The client's own
+    // secret, if it had come, was read above.
+    if (client.open && !client.authenticated)
+        client_refuse(client, "another client came before it sent the secret");
     if (client.open) {
         static const char refusal[] = "tarn: the monitor has a client already; closing\n";
         (void)!send(fd, refusal, sizeof refusal - 1, MSG_NOSIGNAL);

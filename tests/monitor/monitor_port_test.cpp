@@ -260,6 +260,34 @@ TEST_F(MonitorPort, ASilentClientIsClosed) {
     close(fd);
 }
 
+// Nor can a client that says nothing keep the owner of the secret out: the
+// next client to connect takes its place at once.
+TEST_F(MonitorPort, AClientWithoutTheSecretGivesWayToTheNext) {
+    start();
+    const std::string secret_line = wait_for_secret(default_secret_path());
+    ASSERT_TRUE(is_secret_line(secret_line)) << read_text("stderr.txt");
+    const int silent = connect_to(port);
+    ASSERT_GE(silent, 0);
+    usleep(300000); // taken as the client before the next one comes
+
+    const int fd = connect_to(port);
+    ASSERT_GE(fd, 0);
+    const std::string script = secret_line + "r\n";
+    ASSERT_EQ(send(fd, script.data(), script.size(), MSG_NOSIGNAL), ssize_t(script.size()));
+    bool closed = false;
+    const std::string answer = receive(fd, &closed, "PC=");
+    EXPECT_NE(answer.find("PC="), std::string::npos) << answer << read_text("stderr.txt");
+    EXPECT_EQ(receive(silent, &closed), "");
+    EXPECT_TRUE(closed);
+    close(silent);
+    EXPECT_NE(read_text("stderr.txt").find("another client came before it sent the secret"),
+              std::string::npos)
+        << read_text("stderr.txt");
+    ASSERT_EQ(send(fd, "quit\n", 5, MSG_NOSIGNAL), 5);
+    EXPECT_EQ(wait_exit(), 0) << read_text("stderr.txt");
+    close(fd);
+}
+
 // --monitor-secret-file names the file; a link there is not written through,
 // and ends the run before it starts, as a port that cannot be listened on.
 TEST_F(MonitorPort, SecretFileNamedOrRefused) {
