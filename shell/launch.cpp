@@ -49,7 +49,7 @@ std::string cassette_name_for(const char *path) {
 
 // A tape byte image of one whole program with a right sum is placed at once,
 // as its snapshot would be: its bytes become that snapshot.
-bool tape_bytes_as_snapshot(const char *path, LaunchLoad &load) {
+bool tape_bytes_as_snapshot(const char *name, LaunchLoad &load) {
     const std::vector<uint8_t> &b = load.data.bytes;
     std::vector<TapeProgram> programs = tape_bytes_parse(b.data(), b.size());
     if (programs.size() != 1 || !programs[0].sum_ok) return false;
@@ -63,7 +63,7 @@ bool tape_bytes_as_snapshot(const char *path, LaunchLoad &load) {
     snapshot[23] = static_cast<uint8_t>(p.start >> 8);
     snapshot.insert(snapshot.end(), b.begin() + static_cast<long>(p.data_offset),
                     b.begin() + static_cast<long>(p.data_offset + (p.end - p.start)));
-    if (snapshot_check(path, snapshot.data(), snapshot.size()) != SNAPSHOT_LOADED) return false;
+    if (snapshot_check(name, snapshot.data(), snapshot.size()) != SNAPSHOT_LOADED) return false;
     load.data.bytes = std::move(snapshot);
     load.kind = LOAD_KIND_SNAPSHOT;
     return true;
@@ -111,15 +111,21 @@ int launch_load_read(const char *given, LaunchLoad &load) {
     load = LaunchLoad{};
     load.path = given;
     if (!archive_resolve(given, load.file, load.archive)) return 1;
+    // Messages name a file from an archive as ARCHIVE:NAME, not by the
+    // temporary copy that is read.
+    load.shown = load.archive.empty()
+                     ? load.file
+                     : load.archive + ":" + load.file.substr(load.file.find_last_of('/') + 1);
     const char *path = load.file.c_str();
+    const char *name = load.shown.c_str();
     switch (media_file_read(path, LOAD_READ_MAX, load.data)) {
     case MEDIA_FILE_READ_OK: break;
     case MEDIA_FILE_READ_UNOPENABLE:
-        fprintf(stderr, "tarn: cannot open %s; nothing loaded\n", path);
+        fprintf(stderr, "tarn: cannot open %s; nothing loaded\n", name);
         return 1;
     case MEDIA_FILE_READ_TOO_LARGE:
         fprintf(stderr, "tarn: %s: more than %zu bytes from a pipe or device; nothing loaded\n",
-                path, LOAD_READ_MAX);
+                name, LOAD_READ_MAX);
         return 1;
     case MEDIA_FILE_READ_FAILED:
         fprintf(stderr, "tarn: cannot read %s (or it sent nothing for %d ms); nothing loaded\n",
@@ -131,23 +137,23 @@ int launch_load_read(const char *given, LaunchLoad &load) {
     switch (load.kind) {
     case LOAD_KIND_SNAPSHOT:
         if (!data.whole) {
-            fprintf(stderr, "tarn: %s: larger than any snapshot; nothing loaded\n", path);
+            fprintf(stderr, "tarn: %s: larger than any snapshot; nothing loaded\n", name);
             return 1;
         }
-        return snapshot_check(path, data.bytes.data(), data.bytes.size()) == SNAPSHOT_LOADED ? 0
+        return snapshot_check(name, data.bytes.data(), data.bytes.size()) == SNAPSHOT_LOADED ? 0
                                                                                              : 1;
     case LOAD_KIND_BASIC_TEXT:
         if (!data.whole) {
             fprintf(stderr, "tarn: %s: larger than %zu bytes, too large for a BASIC listing\n",
-                    path, BASIC_TEXT_FILE_MAX);
+                    name, BASIC_TEXT_FILE_MAX);
             return 1;
         }
-        return basic_text_prepare(path, data.bytes.data(), data.bytes.size(), load.program);
+        return basic_text_prepare(name, data.bytes.data(), data.bytes.size(), load.program);
     case LOAD_KIND_WAV: {
         // The deck plays from the file, and may record beside it.
         if (!data.regular) {
             fprintf(stderr, "tarn: %s: a tape is played from a file; a pipe or device cannot be\n",
-                    path);
+                    name);
             return 1;
         }
         if (cassette_name_for(path).size() + 1 > size_t(CASSETTE_NAME_SIZE)) {
@@ -161,7 +167,7 @@ int launch_load_read(const char *given, LaunchLoad &load) {
         if (data.bytes.size() < WAV_HEADER_BYTES || little_endian(h + 24, 4) != 22050 ||
             little_endian(h + 34, 2) != 8 || little_endian(h + 22, 2) != 1) {
             fprintf(stderr, "tarn: cannot play %s (an 8-bit mono 22050 Hz WAV file is needed)\n",
-                    path);
+                    name);
             return 1;
         }
         return 0;
@@ -169,23 +175,23 @@ int launch_load_read(const char *given, LaunchLoad &load) {
     case LOAD_KIND_TAPE_BYTES: {
         if (!data.whole) {
             fprintf(stderr, "tarn: %s: larger than %zu bytes, too large for a tape byte image\n",
-                    path, LOAD_READ_MAX);
+                    name, LOAD_READ_MAX);
             return 1;
         }
         if (tape_bytes_parse(data.bytes.data(), data.bytes.size()).empty()) {
-            fprintf(stderr, "tarn: %s: no tape recording found in it; nothing loaded\n", path);
+            fprintf(stderr, "tarn: %s: no tape recording found in it; nothing loaded\n", name);
             return 1;
         }
-        if (tape_bytes_as_snapshot(path, load)) return 0;
+        if (tape_bytes_as_snapshot(name, load)) return 0;
         // Several programs, or a damaged one: played into the cassette, as
         // the machine's loader then reports what it finds.
         if (!data.regular) {
             fprintf(stderr, "tarn: %s: a tape is played from a file; a pipe or device cannot be\n",
-                    path);
+                    name);
             return 1;
         }
         if (!cassette_is_tape_bytes(path)) {
-            fprintf(stderr, "tarn: %s: a tape byte image is played from a file named .cvz\n", path);
+            fprintf(stderr, "tarn: %s: a tape byte image is played from a file named .cvz\n", name);
             return 1;
         }
         return 0;
@@ -195,7 +201,7 @@ int launch_load_read(const char *given, LaunchLoad &load) {
             fprintf(stderr,
                     "tarn: %s: a disk image is kept open and written to; a pipe or "
                     "device cannot be\n",
-                    path);
+                    name);
             return 1;
         }
         return 0;
@@ -204,17 +210,18 @@ int launch_load_read(const char *given, LaunchLoad &load) {
     fprintf(stderr,
             "tarn: %s is not a snapshot, BASIC listing, cassette recording, tape byte image or "
             "disk image; ignored\n",
-            path);
+            name);
     return 1;
 }
 
 int launch_load_apply(const LaunchLoad &load, bool *basic_program) {
     *basic_program = false;
     const char *path = load.file.c_str();
+    const char *name = load.shown.empty() ? path : load.shown.c_str();
     switch (load.kind) {
     case LOAD_KIND_SNAPSHOT: {
         const std::vector<uint8_t> &bytes = load.data.bytes;
-        if (snapshot_load_bytes(path, bytes.data(), bytes.size(), SNAPSHOT_WHILE_RUNNING) !=
+        if (snapshot_load_bytes(name, bytes.data(), bytes.size(), SNAPSHOT_WHILE_RUNNING) !=
             SNAPSHOT_LOADED)
             return 1; // it has said why
         *basic_program = snapshot_header_parse(bytes.data()).type == SNAPSHOT_TYPE_BASIC;
@@ -228,7 +235,7 @@ int launch_load_apply(const LaunchLoad &load, bool *basic_program) {
         cassette_set_file(cassette_name_for(path).c_str());
         if (cassette_play() != 0) {
             fprintf(stderr, "tarn: cannot play %s (an 8-bit mono 22050 Hz WAV file is needed)\n",
-                    path);
+                    name);
             return 1;
         }
         // Chosen to be played: F2 records beside it, not over it.
@@ -237,7 +244,7 @@ int launch_load_apply(const LaunchLoad &load, bool *basic_program) {
     case LOAD_KIND_TAPE_BYTES:
         cassette_set_file(cassette_name_for(path).c_str());
         if (cassette_play() != 0) {
-            fprintf(stderr, "tarn: cannot play %s\n", path);
+            fprintf(stderr, "tarn: cannot play %s\n", name);
             return 1;
         }
         cassette_keep_file();
@@ -245,7 +252,7 @@ int launch_load_apply(const LaunchLoad &load, bool *basic_program) {
     case LOAD_KIND_DISK:
         if ((load.archive.empty() ? disk_mount(0, path)
                                   : disk_archive_mount(0, path, load.archive)) != 0) {
-            fprintf(stderr, "tarn: cannot mount %s\n", path);
+            fprintf(stderr, "tarn: cannot mount %s\n", name);
             return 1;
         }
         return 0;

@@ -43,6 +43,7 @@ struct LaunchLoad {
     std::string path;    // as given
     std::string file;    // the file read: the path, or the file extracted from an archive
     std::string archive; // the archive it came from, or empty
+    std::string shown;   // how messages name it: the file, or ARCHIVE:NAME
     MediaFileData data;
     LoadKind kind = LOAD_KIND_UNKNOWN;
     std::vector<uint8_t> program; // a BASIC listing, tokenised

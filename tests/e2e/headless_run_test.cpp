@@ -596,6 +596,23 @@ std::vector<uint8_t> tape_bytes_of(const std::vector<uint8_t> &code) {
 
 } // namespace
 
+// A file from an archive that cannot be loaded is named as ARCHIVE:NAME in
+// the message, not by the temporary copy that was read.
+TEST_F(HeadlessRun, ABadFileFromAnArchiveIsNamedByTheArchive) {
+    if (!use_free_rom()) GTEST_SKIP() << "the free ROM is not built (sdcc missing)";
+    const std::vector<uint8_t> broken = {'V', 'Z', 'F', '0', 1, 2, 3};
+    int error = 0;
+    zip_t *z = zip_open((dir + "/broken.zip").c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(z, nullptr);
+    ASSERT_GE(zip_file_add(z, "GAME.VZ", zip_source_buffer(z, broken.data(), broken.size(), 0), 0),
+              0);
+    ASSERT_EQ(zip_close(z), 0);
+    EXPECT_NE(run({"--load", "broken.zip", "--frames", "1"}), 0) << log();
+    const std::string errors = read("stderr.txt");
+    EXPECT_NE(errors.find("broken.zip:GAME.VZ"), std::string::npos) << log();
+    EXPECT_EQ(errors.find("tarn-zip-"), std::string::npos) << log();
+}
+
 // A program from a zip archive, as downloads come (a tape byte image in it),
 // placed at once; --extended-graphics gives the machine the board its picture
 // needs for this run, and a bad value names the good ones.
