@@ -153,8 +153,12 @@ TEST_F(StateRun, AReplayRepeatsItsRecording) {
           "10 POKE 28672+I,PEEK(26624):I=I+1 AND 255\n20 GOTO 10\nRUN\n"},
          800,
          0},
+        {"disk controller", {"--load", programs + "/state_disk.vz", "-d", "disk.dsk"}, 200, 0},
     };
     write_file(dir + "/tape.wav", tape_bytes());
+    std::vector<uint8_t> disk(2480 * 40);
+    for (size_t i = 0; i < disk.size(); i++) disk[i] = uint8_t(i * 31 + i / 2480);
+    write_file(dir + "/disk.dsk", disk);
     for (const ProgramCase &c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> recorded = c.input;
@@ -183,6 +187,8 @@ TEST_F(StateRun, AReplayRepeatsItsRecording) {
         EXPECT_EQ(text_of(read_file(dir + "/stderr.txt")).find("differs"), std::string::npos)
             << text_of(read_file(dir + "/stderr.txt"));
     }
+    // The disk image was only read.
+    EXPECT_TRUE(read_file(dir + "/disk.dsk") == disk);
 }
 
 // A recording whose keys were changed after a point: the replay says that it
