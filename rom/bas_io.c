@@ -9,15 +9,9 @@ uint8_t prn_col;
 
 void out_char(uint8_t c) {
     if (RAM8(V_DEVICE) == 1) {
-        if (prn_putc(c)) {
-            RAM8(V_DEVICE) = 0;
-            bas_error(E_BREAK);
-        }
+        /* bas_error goes back to the screen first */
+        if (prn_putc(c) || (c == 0x0D && prn_putc(0x0A))) bas_error(E_BREAK);
         prn_col = c == 0x0D ? 0 : prn_col + 1;
-        if (c == 0x0D && prn_putc(0x0A)) {
-            RAM8(V_DEVICE) = 0;
-            bas_error(E_BREAK);
-        }
     } else {
         con_putc(c);
     }

@@ -142,6 +142,7 @@ static uint8_t *ctl_push(uint8_t kind, uint8_t size) {
 
 void run_reset(void) {
     vars_clear();
+    memset(PTR(V_DEFTYPE), 0, 26);
     ctl_reset();
     data_ptr = 0;
     cont_tp = 0;
@@ -262,10 +263,7 @@ static void run(void) {
             stmt_tp = tp;
             bas_error(E_BREAK);
         }
-        /* room for the longest string a statement may make before it
-           runs: one that cannot be moved while C locals hold it */
-        if (ADDR(str_ptr) - RAMW(V_STR_START) < 256) str_gc();
-        str_temp = 0;
+        str_idle();
         c = skip_sp();
         if (c == ':') {
             tp++;

@@ -549,6 +549,44 @@ TEST_F(RomImage, StringAndInstrOnTheImage) {
     for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
 }
 
+// The collection within a statement, on the image: strings the
+// expression holds survive it (the LEN()s make 240 bytes of garbage in the
+// 256 bytes of string space).
+TEST_F(RomImage, StringsAreCollectedWithinAStatementOnTheImage) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    const char *lines[] = {
+        "10 A$=STRING$(30,65):X$=\"KEEP\"",
+        "20 DEF FNG(X)=LEN(A$+A$)+LEN(A$+A$)+LEN(A$+A$)+LEN(A$+A$)",
+        "30 DEF FNR$(X$)=X$+CHR$(FNG(0)-175)",
+        "40 PRINT RIGHT$((A$+\"1\")+CHR$(FNG(0)-200),4)",
+        "50 PRINT MID$(A$+\"XY\",FNG(0)-209,3)",
+        "60 PRINT INSTR(A$+\"XY\",MID$(\"Y\",FNG(0)-239))",
+        "70 PRINT FNR$(\"Q\");X$",
+        "80 PRINT FNG(0)+FNG(0)",
+    };
+    for (const char *l : lines) rig.type(std::string(l) + "\n");
+    EXPECT_EQ(printed_by(rig, "RUN"), "AA1(|XY| 32|QAKEEP| 480");
+    EXPECT_EQ(printed_by(rig, "A$=STRING$(129,65):A$=LEFT$(A$,128)+\"B\""), "?OS ERROR");
+}
+
+// DEFSTR on the image: its letters make names strings until RUN or
+// CLEAR, or a DEFINT over them; a number for such a name is ?TM.
+TEST_F(RomImage, DefstrMakesNamesStringsOnTheImage) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    const Printed cases[] = {
+        {"DEFSTR A-C:A=\"X\":B=A+\"Y\":PRINT A;B;C;\"/\";A$;LEN(B$)", "XXY/X 2"},
+        {"DEFSTR X:X=\"Q\":Y=2:PRINT X;Y", "Q 2"},
+        {"CLEAR:DEFSTR A,D-E , Z:D1=\"D\":E(2)=\"E\":ZZ=\"Z\":PRINT D1;E(2);ZZ;B", "DEZ 0"},
+        {"DEFSTR A:A=5", "?TM ERROR"},
+        {"DEFINTA-Z:K=3:PRINT K", " 3"},
+        {"DEFSTR K:CLEAR:K=4:PRINT K", " 4"},
+        {"DEFSTR", "?SN ERROR"},
+        {"DEFSTR C-A", "?SN ERROR"},
+        {"DEFINT 5", "?SN ERROR"},
+    };
+    for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
+}
+
 TEST_F(RomImage, ErrAndErlOnTheImage) {
     command("10 X=1/0");
     const Printed cases[] = {

@@ -387,8 +387,10 @@ TEST_F(RomRoutines, HooksThatLeaveThroughTheHandlerOrReturnThemselves) {
 TEST_F(RomRoutines, HooksAndFixedBytesProgramsRelyOn) {
     EXPECT_EQ(rig.mem[0x0000], 0xF3); // DI
     for (uint16_t a : {0x787D, 0x79AC, 0x79B2, 0x79C1, 0x79C4}) EXPECT_EQ(rig.mem[a], 0xC9) << a;
-    // loaders write their own hooks there: BASIC goes on as before
-    for (uint16_t a : {0x79AC, 0x79B2, 0x79C1, 0x79C4}) put(a, {0xC3, 0x12, 0x34});
+    // loaders write their own hooks there (here a RET of the loader's at
+    // 0x8000): BASIC goes on as before
+    put(0x8000, {0xC9});
+    for (uint16_t a : {0x79AC, 0x79B2, 0x79C1, 0x79C4}) put(a, {0xC3, 0x00, 0x80});
     rig.type("10 FOR I=1 TO 3:PRINT I;:NEXT\n");
     rig.type("RUN\n");
     EXPECT_TRUE(rig.wait_for(" 1  2  3", 100)) << rig.screen();
