@@ -1087,6 +1087,104 @@ TEST_F(RomStrings, GarbageCollectionAgreesWithTheReference) {
     }
 }
 
+// The same with strings an expression holds: the string value and a chain
+// of held ones, whole strings, strings taken out of others (which move
+// with them) and a garbage string nothing else holds.
+TEST_F(RomStrings, GarbageCollectionKeepsHeldStringsAsTheReferenceDoes) {
+    for (int seed = 1; seed <= 8; seed++) {
+        basic_host_reset(0x8FFF);
+        basic_host_run("10 X=RND(-" + std::to_string(seed) + "):DIM A$(5)");
+        basic_host_run("20 FOR I=1 TO " + std::to_string(4 + seed * 2) +
+                       ":K=RND(6)-1:A$(K)=STRING$(RND(9),64+I):S$=A$(K)+\"Q\":NEXT");
+        ASSERT_EQ(basic_host_run("RUN"), "") << seed;
+        uint8_t *held = str_alloc(19);
+        std::memcpy(held, "ABCDEFGHIJKLMNOPQRS", 19);
+        str_alloc(7); // garbage below it
+        const uint16_t top = 0x8FFF, str_ptr_now = ADDR(str_ptr), h = ADDR(held);
+        auto host_word = [](uint16_t a) {
+            return static_cast<uint16_t>(vz_mem[a] | vz_mem[a + 1] << 8);
+        };
+        const uint16_t vars = host_word(V_PROG_END), arr_end = host_word(V_ARR_END);
+        ASSERT_LT(arr_end, RETURN_TO) << seed;
+        // the string of S$ (a variable's, 6 bytes after its name)
+        uint16_t s_addr = 0;
+        uint8_t s_len = 0;
+        for (uint16_t p = vars; p < host_word(V_ARR_START); p += 6)
+            if (vz_mem[p] == 'S' && vz_mem[p + 1] == 0x80) {
+                s_len = vz_mem[p + 2];
+                s_addr = host_word(p + 2 + 1);
+            }
+        ASSERT_GT(s_len, 1) << seed;
+        // held: the whole string, one within it ending with it, one within
+        // it ending before it, and the end of S$'s; the value is its start
+        const uint8_t lens[] = {19, 5, 4, static_cast<uint8_t>(s_len - 1)};
+        const uint16_t addrs[] = {h, static_cast<uint16_t>(h + 14), static_cast<uint16_t>(h + 3),
+                                  static_cast<uint16_t>(s_addr + 1)};
+        static StrRoot roots[4];
+        constexpr uint16_t RIG_ROOTS = 0x8A80;
+        for (int i = 0; i < 4; i++) {
+            roots[i].len = lens[i];
+            roots[i].addr = addrs[i];
+            roots[i].next = i < 3 ? &roots[i + 1] : nullptr;
+            const uint16_t at = RIG_ROOTS + 5 * i, next = i < 3 ? at + 5 : 0;
+            const uint8_t bytes[] = {lens[i], static_cast<uint8_t>(addrs[i]),
+                                     static_cast<uint8_t>(addrs[i] >> 8),
+                                     static_cast<uint8_t>(next), static_cast<uint8_t>(next >> 8)};
+            std::memcpy(rig.mem + at, bytes, 5);
+        }
+        str_roots = &roots[0];
+        slen = 2;
+        sptr = held;
+        for (uint16_t a : {uint16_t(V_STR_START), uint16_t(V_PROG_START), uint16_t(V_MEM_TOP),
+                           uint16_t(V_PROG_END), uint16_t(V_ARR_START), uint16_t(V_ARR_END)}) {
+            rig.mem[a] = vz_mem[a];
+            rig.mem[a + 1] = vz_mem[a + 1];
+        }
+        std::memcpy(rig.mem + PROG_DEFAULT, vz_mem + PROG_DEFAULT, arr_end - PROG_DEFAULT);
+        std::memcpy(rig.mem + str_ptr_now, vz_mem + str_ptr_now, top + 1 - str_ptr_now);
+        auto put_word = [&](const char *name, uint16_t v) {
+            rig.mem[symbols.at(name)] = static_cast<uint8_t>(v);
+            rig.mem[symbols.at(name) + 1] = static_cast<uint8_t>(v >> 8);
+        };
+        put_word("_str_ptr", str_ptr_now);
+        put_word("_str_roots", RIG_ROOTS);
+        put_word("_sptr", h);
+        rig.mem[symbols.at("_slen")] = 2;
+        ASSERT_EQ(call("_str_gc", 0), -1) << seed;
+        str_gc();
+        const uint16_t after = ADDR(str_ptr);
+        EXPECT_EQ(after, str_ptr_now + 7) << seed << ": only the garbage below is gone";
+        EXPECT_EQ(rig.mem[symbols.at("_str_ptr")] | rig.mem[symbols.at("_str_ptr") + 1] << 8, after)
+            << seed;
+        EXPECT_EQ(std::vector<uint8_t>(rig.mem + vars, rig.mem + arr_end),
+                  std::vector<uint8_t>(vz_mem + vars, vz_mem + arr_end))
+            << seed;
+        EXPECT_EQ(std::vector<uint8_t>(rig.mem + after, rig.mem + top),
+                  std::vector<uint8_t>(vz_mem + after, vz_mem + top))
+            << seed;
+        const char *texts[] = {"ABCDEFGHIJKLMNOPQRS", "OPQRS", "DEFG"};
+        for (int i = 0; i < 4; i++) {
+            const uint16_t at = RIG_ROOTS + 5 * i;
+            EXPECT_EQ(rig.mem[at], roots[i].len) << seed << " " << i;
+            EXPECT_EQ(rig.mem[at + 1] | rig.mem[at + 2] << 8, roots[i].addr) << seed << " " << i;
+            if (i < 3) {
+                EXPECT_EQ(std::string(reinterpret_cast<char *>(PTR(roots[i].addr)), roots[i].len),
+                          texts[i])
+                    << seed << " " << i;
+            }
+        }
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(sptr), 2), "AB") << seed;
+        EXPECT_EQ(rig.mem[symbols.at("_sptr")] | rig.mem[symbols.at("_sptr") + 1] << 8, ADDR(sptr))
+            << seed;
+        // the end of S$'s string that is held moved with it
+        for (uint16_t p = vars; p < host_word(V_ARR_START); p += 6)
+            if (vz_mem[p] == 'S' && vz_mem[p + 1] == 0x80) {
+                EXPECT_EQ(host_word(p + 3) + 1, roots[3].addr) << seed;
+            }
+        str_roots = nullptr;
+    }
+}
+
 TEST_F(RomArithmetic, ErrorsStopWithTheirNumbers) {
     const num_t big = 0xFF7FFFFFUL, zero = 0, two = 0x82000000UL;
     std::memcpy(rig.mem + OPERAND, &big, 4);
