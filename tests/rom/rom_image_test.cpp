@@ -567,6 +567,10 @@ TEST_F(RomImage, StringsAreCollectedWithinAStatementOnTheImage) {
     for (const char *l : lines) rig.type(std::string(l) + "\n");
     EXPECT_EQ(printed_by(rig, "RUN"), "AA1(|XY| 32|QAKEEP| 480");
     EXPECT_EQ(printed_by(rig, "A$=STRING$(129,65):A$=LEFT$(A$,128)+\"B\""), "?OS ERROR");
+    // held strings nested as deep as expressions go
+    EXPECT_EQ(printed_by(rig, "?((((((((((\"A\")+\"B\")+\"C\")+\"D\")+\"E\")+\"F\")+\"G\")+\"H\")+"
+                              "\"I\")+\"J\")"),
+              "ABCDEFGHIJ");
 }
 
 // DEFSTR on the image: its letters make names strings until RUN or
