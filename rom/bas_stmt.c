@@ -13,7 +13,7 @@ static uint8_t err_ready; /* err_jmp is live: a command is running */
 uint8_t *cont_tp;
 uint16_t cont_line;
 uint8_t *data_ptr;
-static uint8_t *ctl_sp;
+uint8_t *ctl_sp; /* for_next.s too */
 uint8_t *stmt_tp;
 uint8_t jumped;
 /* ON ERROR GOTO: the handler's line (0: none), whether it is running,
@@ -156,6 +156,8 @@ void run_reset(void) {
 
 /* ---- statements ---- */
 
+/* FOR and NEXT: the ROM runs for_next.s */
+#ifdef TARN_HOST
 void do_for(void) {
     uint8_t *v = var_ref(1);
     uint8_t *p;
@@ -218,6 +220,8 @@ void do_next(void) {
         tp++;
     }
 }
+
+#endif
 
 void do_gosub(uint16_t n) {
     uint8_t *p = ctl_push('G', SUB_SIZE);

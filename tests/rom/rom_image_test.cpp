@@ -591,6 +591,45 @@ TEST_F(RomImage, DefstrMakesNamesStringsOnTheImage) {
     for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
 }
 
+// FOR and NEXT on the image (for_next.s): nesting, NEXT of an outer
+// variable, a FOR that replaces a loop of its variable, steps, the
+// records' limit and the errors.
+TEST_F(RomImage, ForAndNextOnTheImage) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    const Printed cases[] = {
+        {"FOR I=1 TO 2:FOR J=1 TO 2:PRINT I*10+J;:NEXT J,I", " 11  12  21  22"},
+        {"FOR I=1 TO 3:FOR J=1 TO 5:NEXT I:PRINT I;J", " 4  1"},
+        {"FOR I=1 TO 2:FOR I=5 TO 6:PRINT I;:NEXT:PRINT \"/\";I", " 5  6 / 7"},
+        {"FOR I=3 TO 1 STEP -1:PRINT I;:NEXT I", " 3  2  1"},
+        {"FOR I=1 TO 0:PRINT I;:NEXT:PRINT I", " 1  2"},
+        {"FOR I=0 TO 1 STEP .5:PRINT I;:NEXT:PRINT I", " 0  .5  1  1.5"},
+        {"NEXT", "?NF ERROR"},
+        {"FOR I=1 TO 2:NEXT J", "?NF ERROR"},
+        {"FOR A$=1 TO 2", "?TM ERROR"},
+        {"FOR I=1 TO 2 STEP \"A\"", "?TM ERROR"},
+        {"FOR I=1,2", "?SN ERROR"},
+    };
+    for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
+    struct Program {
+        std::vector<const char *> lines;
+        const char *shown;
+    };
+    const Program programs[] = {
+        {{"10 GOSUB 100:PRINT \"B\":END", "100 FOR I=1 TO 2:PRINT I;:NEXT:RETURN"}, " 1  2 B"},
+        {{"10 FOR I=1 TO 2:GOSUB 100", "100 NEXT"}, "?NF ERROR IN 100"},
+        // eleven loops deep, not twelve
+        {{"10 FOR A=1TO1:FOR B=1TO1:FOR C=1TO1:FOR D=1TO1:FOR E=1TO1",
+          "20 FOR F=1TO1:FOR G=1TO1:FOR H=1TO1:FOR I=1TO1:FOR J=1TO1",
+          "30 FOR K=1TO1:PRINT \"OK\":FOR L=1TO1"},
+         "OK|?OM ERROR IN 30"},
+    };
+    for (const Program &p : programs) {
+        rig.type("NEW\n");
+        for (const char *l : p.lines) rig.type(std::string(l) + "\n");
+        EXPECT_EQ(printed_by(rig, "RUN"), p.shown) << p.lines[0];
+    }
+}
+
 TEST_F(RomImage, ErrAndErlOnTheImage) {
     command("10 X=1/0");
     const Printed cases[] = {
