@@ -46,6 +46,8 @@ void fresh_line(void) {
     if (RAM8(V_DEVICE) == 1 ? prn_col : con_column()) out_crlf();
 }
 
+/* PRINT's items; the ROM runs print.s */
+#ifdef TARN_HOST
 void do_print(void) {
     uint8_t nl = 1, c;
     char buf[16];
@@ -92,6 +94,7 @@ void do_print(void) {
     }
     if (nl) out_crlf();
 }
+#endif
 
 /* Next DATA item: data_ptr ends up on its first character. */
 static void data_next(void) {

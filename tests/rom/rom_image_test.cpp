@@ -723,6 +723,12 @@ TEST_F(RomImage, PrintCountsAlongWrappedLinesAndTakesLineFeeds) {
         {"PRINT \"A\";CHR$(10);\"B\";CHR$(13);\"C\"", "A|B|C"},
         {"PRINT CHR$(10);CHR$(10);\"D\";POS(0)", "||D 1"},
         {"PRINT @ 70,POS(0);", "       6"},
+        {"PRINT \"A\";:PRINT \"B\"", "AB"},
+        {"PRINT \"A\",:PRINT \"B\"", "A               B"},
+        {"PRINT:PRINT \"X\"", "|X"},
+        {"PRINT 5;\"X\";-2;0;TAB(3)\"Y\"", " 5 X-2  0 Y"},
+        {"PRINT TAB(3)\"A\"", "   A"},
+        {"PRINT @ 512,1", "?FC ERROR"},
     };
     for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
 }
