@@ -96,7 +96,11 @@ void do_print(void) {
 }
 #endif
 
-/* Next DATA item: data_ptr ends up on its first character. */
+/* Next DATA item: data_ptr ends up on its first character. The ROM runs
+   data.s. */
+#ifndef TARN_HOST
+void data_next(void);
+#else
 static void data_next(void) {
     uint8_t *p = data_ptr, q = 0;
     if (p && *p == ',') {
@@ -131,6 +135,7 @@ static void data_next(void) {
         p++;
     }
 }
+#endif
 
 /* Reads one item from p into the variable v (vtype set); returns the
    position after it, or 0 when a number was expected and not found. */

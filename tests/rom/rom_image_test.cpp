@@ -630,6 +630,26 @@ TEST_F(RomImage, ForAndNextOnTheImage) {
     }
 }
 
+// READ on the image finds DATA items (data.s): quoted and bare items, DATA
+// after other statements, REM and ' passed over, RESTORE, ?OD at the end.
+TEST_F(RomImage, ReadFindsTheDataItemsOnTheImage) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    const char *lines[] = {
+        "10 DATA 1,\"A,B\",  X Y  :REM DATA 9",
+        "20 READ A,B$,C$:PRINT A;B$;\"/\";C$;\"/\"",
+        "30 REM DATA 7",
+        "40 ' DATA 8",
+        "50 PRINT \"DATA 6\":READ D:PRINT D",
+        "60 X=1:DATA 5",
+        "70 RESTORE:READ E:PRINT E",
+        "80 READ F$,G$,H:PRINT F$;G$;H",
+        "90 READ I",
+    };
+    for (const char *l : lines) rig.type(std::string(l) + "\n");
+    EXPECT_EQ(printed_by(rig, "RUN"), " 1 A,B/X Y/|DATA 6| 5| 1|A,BX Y 5|?OD ERROR IN 90");
+    EXPECT_EQ(printed_by(rig, "RESTORE:READ A,A$,A$,A:PRINT A"), " 5");
+}
+
 TEST_F(RomImage, ErrAndErlOnTheImage) {
     command("10 X=1/0");
     const Printed cases[] = {
