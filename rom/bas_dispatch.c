@@ -157,10 +157,38 @@ static void do_delete(void) {
     bas_end();
 }
 
+/* DEFSTR (str 1), DEFINT, DEFSNG and DEFDBL (0): letters and ranges of
+   them (A-C), the names that start with one strings or numbers. Every
+   number here is single precision. The ROM runs deftype.s. */
+void def_letters(uint8_t str);
+#ifdef TARN_HOST
+void def_letters(uint8_t str) {
+    uint8_t a, b;
+    do {
+        b = a = skip_sp();
+        tp++;
+        if (skip_sp() == T_MINUS) {
+            tp++;
+            b = skip_sp();
+            tp++;
+        }
+        if ((uint8_t)(a - 'A') > 25 || b < a || b > 'Z') bas_error(E_SN);
+        do RAM8(V_DEFTYPE - 'A' + a) = str;
+        while (a++ != b);
+    } while (skip_sp() == ',' && ++tp);
+}
+#endif
+
 /* DEF FN name(parameter) = expression: remembers where the definition
-   is; FN evaluates it from there (bas_expr.c). */
+   is; FN evaluates it from there (bas_expr.c). DEFSTR is DEF and the
+   letters STR. */
 static void do_def(void) {
     uint8_t *f;
+    if (skip_sp() == 'S' && tp[1] == 'T' && tp[2] == 'R') {
+        tp += 3;
+        def_letters(1);
+        return;
+    }
     if (cur_line == DIRECT) bas_error(E_ID);
     expect(T_FN);
     var_fn = 1;
@@ -192,48 +220,49 @@ void stmt_dispatch(void) {
         return;
     }
     tp++;
-    switch (c) {
-    case T_LET: let(); break;
-    case T_PRINT: do_print(); break;
-    case T_LPRINT:
+    if (c == T_APOS) c = T_REM;
+    /* from 0, so that sdcc makes a table of jumps, not a chain of tests */
+    switch ((uint8_t)(c - T_END)) {
+    case T_LET - T_END: let(); break;
+    case T_PRINT - T_END: do_print(); break;
+    case T_LPRINT - T_END:
         RAM8(V_DEVICE) = 1;
         do_print();
         RAM8(V_DEVICE) = 0;
         break;
-    case T_IF: do_if(); break;
-    case T_GOTO: do_goto(line_number()); break;
-    case T_GOSUB: {
+    case T_IF - T_END: do_if(); break;
+    case T_GOTO - T_END: do_goto(line_number()); break;
+    case T_GOSUB - T_END: {
         uint16_t n = line_number();
         do_gosub(n);
         break;
     }
-    case T_RETURN: do_return(); break;
-    case T_FOR: do_for(); break;
-    case T_NEXT: do_next(); break;
-    case T_ON: do_on(); break;
-    case T_END:
+    case T_RETURN - T_END: do_return(); break;
+    case T_FOR - T_END: do_for(); break;
+    case T_NEXT - T_END: do_next(); break;
+    case T_ON - T_END: do_on(); break;
+    case T_END - T_END:
         cont_tp = tp;
         cont_line = cur_line;
         bas_end();
         break;
-    case T_STOP:
+    case T_STOP - T_END:
         stmt_tp = tp;
         bas_error(E_BREAK);
         break;
-    case T_CONT:
+    case T_CONT - T_END:
         if (!cont_tp) bas_error(E_CN);
         tp = cont_tp;
         cur_line = cont_line;
         jumped = 1;
         break;
-    case T_REM:
-    case T_APOS:
-    case T_ELSE: skip_line(); break;
-    case T_DATA: skip_statement(); break;
-    case T_INPUT: do_input(); break;
-    case T_READ: do_read(); break;
-    case T_RESTORE: data_ptr = 0; break;
-    case T_DIM:
+    case T_REM - T_END:
+    case T_ELSE - T_END: skip_line(); break;
+    case T_DATA - T_END: skip_statement(); break;
+    case T_INPUT - T_END: do_input(); break;
+    case T_READ - T_END: do_read(); break;
+    case T_RESTORE - T_END: data_ptr = 0; break;
+    case T_DIM - T_END:
         for (;;) {
             dim_mode = 1;
             var_ref(1);
@@ -242,45 +271,45 @@ void stmt_dispatch(void) {
             tp++;
         }
         break;
-    case T_CLS: /* CLS0: a number after CLS is taken and passed over */
+    case T_CLS - T_END: /* CLS0: a number after CLS is taken and passed over */
         if (!at_end()) byte_expr();
         con_cls();
         break;
-    case T_POKE: {
+    case T_POKE - T_END: {
         uint16_t a = word_expr();
         expect(',');
         IO8(a) = byte_expr();
         break;
     }
-    case T_NEW:
+    case T_NEW - T_END:
         prog_new();
         run_reset();
         bas_end();
         break;
-    case T_CLEAR:
+    case T_CLEAR - T_END:
         if (!at_end()) int_expr();
         run_reset();
         break;
-    case T_RUN:
+    case T_RUN - T_END:
         run_reset();
         if (is_num_start())
             do_goto(line_number());
         else
             run_from(prog_start());
         break;
-    case T_LIST: do_list(); break;
-    case T_DELETE: do_delete(); break;
-    case T_DEF: do_def(); break;
-    case T_RESUME: do_resume(); break;
-    case T_AUTO: do_auto(); break;
-    case T_LLIST:
+    case T_LIST - T_END: do_list(); break;
+    case T_DELETE - T_END: do_delete(); break;
+    case T_DEF - T_END: do_def(); break;
+    case T_RESUME - T_END: do_resume(); break;
+    case T_AUTO - T_END: do_auto(); break;
+    case T_LLIST - T_END:
         RAM8(V_DEVICE) = 1;
         do_list();
         RAM8(V_DEVICE) = 0;
         break;
-    case T_RANDOM: rnd_seed(); break;
-    case T_MODE: gfx_mode(byte_expr()); break;
-    case T_COLOR: /* COLOR ,n leaves the colour as it is */
+    case T_RANDOM - T_END: rnd_seed(); break;
+    case T_MODE - T_END: gfx_mode(byte_expr()); break;
+    case T_COLOR - T_END: /* COLOR ,n leaves the colour as it is */
         x = 0;
         if (skip_sp() != ',') x = byte_expr();
         y = 0xFF;
@@ -290,34 +319,33 @@ void stmt_dispatch(void) {
         }
         gfx_color(x, y);
         break;
-    case T_SET:
-    case T_RESET:
+    case T_SET - T_END:
+    case T_RESET - T_END:
         xy_args(&x, &y);
         gfx_plot(x, y, c == T_SET);
         break;
-    case T_SOUND: /* notes one after the other: SOUND p,d;p,d */
+    case T_SOUND - T_END: /* notes one after the other: SOUND p,d;p,d */
         do {
             x = byte_expr();
             expect(',');
             sound_note(x, byte_expr());
         } while (skip_sp() == ';' && ++tp);
         break;
-    case T_OUT:
+    case T_OUT - T_END:
         x = byte_expr();
         expect(',');
         io_out(x, byte_expr());
         break;
-    case T_CSAVE:
+    case T_CSAVE - T_END:
         name_arg();
         tape_save();
         break;
-    case T_CLOAD:
-    case T_CRUN:
-    case T_VERIFY: do_cload(c); break;
-    default:
-        /* DEFINT, DEFSNG and DEFDBL change nothing: every number here is
-           single precision */
-        if ((uint8_t)(c - T_DEFINT) > 2) bas_error(E_SN);
-        skip_statement();
+    case T_CLOAD - T_END:
+    case T_CRUN - T_END:
+    case T_VERIFY - T_END: do_cload(c); break;
+    case T_DEFINT - T_END:
+    case T_DEFSNG - T_END:
+    case T_DEFDBL - T_END: def_letters(0); break;
+    default: bas_error(E_SN);
     }
 }

@@ -5,8 +5,8 @@
 
 uint8_t vtype;
 num_t facc;
-uint8_t slen;
-uint8_t *sptr;
+/* slen and sptr, the string value, are the string space's (bas_vars.c,
+   str_gc.s) */
 
 /* ---- expression levels ---- */
 
@@ -74,16 +74,12 @@ static void add_level(void) {
         if (c != T_PLUS && c != T_MINUS) return;
         tp++;
         if (vtype) {
-            uint8_t l1 = slen, *p1 = sptr, *q;
+            struct StrRoot r;
             if (c != T_PLUS) bas_error(E_TM);
+            str_hold(&r);
             mul_level();
-            if (!vtype) bas_error(E_TM);
-            if (l1 + slen > 255) bas_error(E_LS);
-            q = str_alloc(l1 + slen);
-            memcpy(q, p1, l1);
-            memcpy(q + l1, sptr, slen);
-            slen += l1;
-            sptr = q;
+            str_check();
+            str_cat(&r);
         } else {
             num_t l;
             fp_store(&l);
@@ -121,10 +117,12 @@ static void rel_level(void) {
         }
         if (!op) return;
         if (vtype) {
-            uint8_t l1 = slen, *p1 = sptr;
+            struct StrRoot h;
+            str_hold(&h);
             add_level();
-            if (!vtype) bas_error(E_TM);
-            r = str_cmp(l1, p1);
+            str_check();
+            str_drop();
+            r = str_cmp(h.len, PTR(h.addr));
         } else {
             num_t l;
             fp_store(&l);

@@ -76,7 +76,8 @@ static void string_fn(void) {
 /* INSTR([start,] a$, b$) with a start of 1-255: 0 past the end of a$,
    the start for an empty b$, else where b$ is found from there, or 0. */
 static uint8_t instr_fn(void) {
-    uint8_t start = 1, l, *p;
+    uint8_t start = 1, l;
+    struct StrRoot r;
     expr();
     if (!vtype) {
         start = fp_byte();
@@ -84,12 +85,13 @@ static uint8_t instr_fn(void) {
         str_expr();
     }
     if (!start) bas_error(E_FC);
-    p = sptr;
-    l = slen;
+    str_hold(&r);
     expect(',');
     str_expr();
+    str_drop();
+    l = r.len;
     if (start > l) return 0;
-    l = str_find(l - start + 1, p + start - 1);
+    l = str_find(l - start + 1, PTR(r.addr) + start - 1);
     return l ? l + start - 1 : 0;
 }
 
@@ -136,8 +138,9 @@ static void (*const num_fns[])(void) = {fn_sgn, fp_int, fn_abs, 0,      fn_inp,
                                         fp_cos, fp_sin, fp_tan, fp_atn, fn_peek};
 
 void expr_function(uint8_t t) {
-    uint8_t n, *p, l, start, cnt;
+    uint8_t n, l, start, cnt;
     char buf[16];
+    struct StrRoot r;
     if (t == T_INKEYS) {
         str_one(key_get());
         return;
@@ -165,10 +168,10 @@ void expr_function(uint8_t t) {
         fp_from_word(gfx_point(n, l));
     } else if (t >= T_LEFTS) {
         str_expr();
-        p = sptr;
-        l = slen;
+        str_hold(&r);
         expect(',');
         n = byte_expr();
+        l = r.len;
         start = 1;
         cnt = n;
         if (t == T_MIDS) {
@@ -189,7 +192,8 @@ void expr_function(uint8_t t) {
             if (cnt < l) l = cnt;
         }
         expect(')');
-        str_result(p + start - 1, l);
+        str_drop();
+        str_result(PTR(r.addr) + start - 1, l);
         return;
     } else {
         expr();
@@ -199,7 +203,7 @@ void expr_function(uint8_t t) {
             else
                 free_bytes();
         } else if (t == T_LEN || t == T_VAL || t == T_ASC) {
-            if (!vtype) bas_error(E_TM);
+            str_check();
             if (t == T_LEN) {
                 fp_from_word(slen);
             } else if (t == T_ASC) {
@@ -244,7 +248,7 @@ void expr_function(uint8_t t) {
    holding the argument for the while, then its own value again. */
 void expr_fn_call(void) {
     uint8_t *f, *v, *back, ft, at;
-    num_t saved;
+    struct StrRoot saved; /* the parameter's own value, held when a string */
     var_fn = 1;
     f = var_ref(0);
     ft = vtype;
@@ -263,13 +267,16 @@ void expr_fn_call(void) {
     expect(T_EQ);
     memcpy(&saved, v, 4);
     if (at) {
+        saved.next = str_roots;
+        str_roots = &saved;
         v[0] = slen;
         RD16(v + 1) = ADDR(sptr);
     } else {
         fp_store((num_t *)v);
     }
     expr();
-    memcpy(v, &saved, 4);
+    if (at) str_drop();
+    memcpy(v, &saved, 4); /* a string's fourth byte is not used */
     if (vtype != ft) bas_error(E_TM);
     tp = back;
 }

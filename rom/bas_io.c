@@ -9,15 +9,9 @@ uint8_t prn_col;
 
 void out_char(uint8_t c) {
     if (RAM8(V_DEVICE) == 1) {
-        if (prn_putc(c)) {
-            RAM8(V_DEVICE) = 0;
-            bas_error(E_BREAK);
-        }
+        /* bas_error goes back to the screen first */
+        if (prn_putc(c) || (c == 0x0D && prn_putc(0x0A))) bas_error(E_BREAK);
         prn_col = c == 0x0D ? 0 : prn_col + 1;
-        if (c == 0x0D && prn_putc(0x0A)) {
-            RAM8(V_DEVICE) = 0;
-            bas_error(E_BREAK);
-        }
     } else {
         con_putc(c);
     }
@@ -52,6 +46,8 @@ void fresh_line(void) {
     if (RAM8(V_DEVICE) == 1 ? prn_col : con_column()) out_crlf();
 }
 
+/* PRINT's items; the ROM runs print.s */
+#ifdef TARN_HOST
 void do_print(void) {
     uint8_t nl = 1, c;
     char buf[16];
@@ -98,8 +94,13 @@ void do_print(void) {
     }
     if (nl) out_crlf();
 }
+#endif
 
-/* Next DATA item: data_ptr ends up on its first character. */
+/* Next DATA item: data_ptr ends up on its first character. The ROM runs
+   data.s. */
+#ifndef TARN_HOST
+void data_next(void);
+#else
 static void data_next(void) {
     uint8_t *p = data_ptr, q = 0;
     if (p && *p == ',') {
@@ -134,6 +135,7 @@ static void data_next(void) {
         p++;
     }
 }
+#endif
 
 /* Reads one item from p into the variable v (vtype set); returns the
    position after it, or 0 when a number was expected and not found. */

@@ -13,7 +13,7 @@ static uint8_t err_ready; /* err_jmp is live: a command is running */
 uint8_t *cont_tp;
 uint16_t cont_line;
 uint8_t *data_ptr;
-static uint8_t *ctl_sp;
+uint8_t *ctl_sp; /* for_next.s too */
 uint8_t *stmt_tp;
 uint8_t jumped;
 /* ON ERROR GOTO: the handler's line (0: none), whether it is running,
@@ -142,6 +142,7 @@ static uint8_t *ctl_push(uint8_t kind, uint8_t size) {
 
 void run_reset(void) {
     vars_clear();
+    memset(PTR(V_DEFTYPE), 0, 26);
     ctl_reset();
     data_ptr = 0;
     cont_tp = 0;
@@ -155,6 +156,8 @@ void run_reset(void) {
 
 /* ---- statements ---- */
 
+/* FOR and NEXT: the ROM runs for_next.s */
+#ifdef TARN_HOST
 void do_for(void) {
     uint8_t *v = var_ref(1);
     uint8_t *p;
@@ -218,6 +221,8 @@ void do_next(void) {
     }
 }
 
+#endif
+
 void do_gosub(uint16_t n) {
     uint8_t *p = ctl_push('G', SUB_SIZE);
     RD16(p + 1) = ADDR(tp);
@@ -262,10 +267,7 @@ static void run(void) {
             stmt_tp = tp;
             bas_error(E_BREAK);
         }
-        /* room for the longest string a statement may make before it
-           runs: one that cannot be moved while C locals hold it */
-        if (ADDR(str_ptr) - RAMW(V_STR_START) < 256) str_gc();
-        str_temp = 0;
+        str_idle();
         c = skip_sp();
         if (c == ':') {
             tp++;

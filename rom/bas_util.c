@@ -4,10 +4,13 @@
 
 uint8_t *tp;
 
+/* The ROM's is in deftype.s */
+#ifdef TARN_HOST
 uint8_t skip_sp(void) {
     while (*tp == ' ') tp++;
     return *tp;
 }
+#endif
 
 void expect(uint8_t c) {
     if (skip_sp() != c) bas_error(E_SN);
@@ -40,9 +43,13 @@ uint8_t byte_expr(void) {
     return fp_byte();
 }
 
+void str_check(void) {
+    if (!vtype) bas_error(E_TM);
+}
+
 void str_expr(void) {
     expr();
-    if (!vtype) bas_error(E_TM);
+    str_check();
 }
 
 uint16_t line_number(void) {

@@ -7,58 +7,116 @@ uint8_t *str_ptr;  /* lowest byte in use in the string space */
 uint8_t *str_temp; /* newest temporary string, adoptable by an assignment */
 const uint8_t var_zero[4] = {0, 0, 0, 0};
 
+/* The string space's allocation and collection; the ROM runs str_gc.s,
+   and a test holds the two collections to the same bytes. */
+#ifdef TARN_HOST
+uint8_t slen;
+uint8_t *sptr;
+struct StrRoot *str_roots;
+
+void str_hold(struct StrRoot *r) {
+    r->len = slen;
+    r->addr = ADDR(sptr);
+    r->next = str_roots;
+    str_roots = r;
+}
+
+void str_drop(void) {
+    str_roots = str_roots->next;
+}
+
+void str_cat(struct StrRoot *r) {
+    uint8_t *q;
+    if (r->len + slen > 255) bas_error(E_LS);
+    q = str_alloc(r->len + slen);
+    memcpy(q, PTR(r->addr), r->len);
+    memcpy(q + r->len, sptr, slen);
+    slen += r->len;
+    sptr = q;
+    str_roots = r->next;
+}
+
+static uint8_t str_fits(uint8_t len) {
+    return (uint16_t)(ADDR(str_ptr) - RAMW(V_STR_START)) >= len;
+}
+
 uint8_t *str_alloc(uint8_t len) {
-    if ((uint16_t)(ADDR(str_ptr) - RAMW(V_STR_START)) < len) bas_error(E_OS);
+    if (!str_fits(len)) {
+        str_gc();
+        if (!str_fits(len)) bas_error(E_OS);
+    }
     str_ptr -= len;
     str_temp = str_ptr;
     return str_ptr;
 }
 
-/* The garbage collection; the ROM runs str_gc.s, and a test holds the
-   two to the same bytes. */
-#ifdef TARN_HOST
-static uint8_t *gc_limit;
-static uint8_t *gc_best;
-
-static void gc_visit(uint8_t *d) {
-    uint8_t *a = PTR(RD16(d + 1));
-    if (d[0] && a >= str_ptr && a < gc_limit && (!gc_best || a > PTR(RD16(gc_best + 1))))
-        gc_best = d;
+void str_idle(void) {
+    str_roots = 0;
+    slen = 0;
+    str_temp = 0;
+    if (ADDR(str_ptr) - RAMW(V_STR_START) < 256) str_gc();
 }
 
-/* Calls gc_visit for every string descriptor in the variables. */
+static uint16_t gc_top, gc_end, gc_from;
+static uint8_t gc_len, gc_moved;
+
+/* One descriptor (length, address); returns its address after the move.
+   Within the block moved last it goes with it; not moved yet and in the
+   string space, it is the next block when it ends higher than the one so
+   far, or as high and is longer. */
+static uint16_t gc_visit(uint8_t len, uint16_t a) {
+    uint16_t off = (uint16_t)(a - gc_from), end;
+    if (!len) return a;
+    if (off < gc_moved) return (uint16_t)(gc_top + off);
+    if (a < ADDR(str_ptr) || a >= gc_top) return a;
+    end = (uint16_t)(a + len);
+    if (end > gc_end || (end == gc_end && len > gc_len)) {
+        gc_end = end;
+        gc_len = len;
+    }
+    return a;
+}
+
+static void gc_desc(uint8_t *d) {
+    RD16(d + 1) = gc_visit(d[0], RD16(d + 1));
+}
+
+/* Visits every string descriptor: the variables, the arrays, the string
+   value and the strings C holds, in that order. */
 static void gc_scan(void) {
     uint8_t *p = PTR(RAMW(V_PROG_END));
     uint8_t *end = PTR(RAMW(V_ARR_START));
+    struct StrRoot *r;
     for (; p < end; p += 6)
-        if (p[1] & 0x80) gc_visit(p + 2);
+        if (p[1] & 0x80) gc_desc(p + 2);
     end = PTR(RAMW(V_ARR_END));
     while (p < end) {
         uint16_t size = RD16(p + 2);
         if (p[1] & 0x80) {
             uint8_t *e = p + 5 + 2 * p[4];
-            for (; e < p + size; e += 4) gc_visit(e);
+            for (; e < p + size; e += 4) gc_desc(e);
         }
         p += size;
     }
+    if (slen) sptr = PTR(gc_visit(slen, ADDR(sptr)));
+    for (r = str_roots; r; r = r->next) r->addr = gc_visit(r->len, r->addr);
 }
 
-/* Moves the strings still in use to the top of the string space. */
+/* Moves the strings still in use to the top of the string space, the
+   one that ends highest first, so that each move goes up (or stays). */
 void str_gc(void) {
-    uint8_t *top = PTR(RAMW(V_MEM_TOP));
-    gc_limit = top;
+    gc_top = RAMW(V_MEM_TOP);
+    gc_moved = 0;
     for (;;) {
-        uint8_t *a;
-        gc_best = 0;
+        gc_end = 0;
         gc_scan();
-        if (!gc_best) break;
-        a = PTR(RD16(gc_best + 1));
-        gc_limit = a;
-        top -= gc_best[0];
-        memmove(top, a, gc_best[0]);
-        RD16(gc_best + 1) = ADDR(top);
+        if (!gc_end) break;
+        gc_moved = gc_len;
+        gc_from = (uint16_t)(gc_end - gc_len);
+        gc_top = (uint16_t)(gc_top - gc_len);
+        memmove(PTR(gc_top), PTR(gc_from), gc_len);
     }
-    str_ptr = top;
+    str_ptr = PTR(gc_top);
     str_temp = 0;
 }
 #endif
@@ -157,12 +215,20 @@ uint8_t *var_ref(uint8_t create) {
     }
     vtype = 0;
     c = skip_sp();
-    if (c == '$') {
-        n2 |= 0x80;
-        vtype = 1;
+    if (c == '%') {
         tp++;
-    } else if (c == '%') {
-        tp++;
+    } else {
+        /* "$", or a name without one whose letter DEFSTR made a string's */
+        if (c == '$') {
+            tp++;
+            c = 1;
+        } else {
+            c = RAM8(V_DEFTYPE - 'A' + n1);
+        }
+        if (c) {
+            n2 |= 0x80;
+            vtype = 1;
+        }
     }
     if (var_fn) {
         n1 |= 0x80;

@@ -58,6 +58,10 @@ struct __attribute__((packed)) RomWord {
 #define V_ARR_END 0x78FD
 #define V_USR_VAL 0x7921
 #define V_INPUT_IDX 0x79E8
+/* A byte for each letter, 1 when DEFSTR made the names that start with
+   it strings; cleared with the variables. Not used by the ROM before, nor
+   known to be written by programs. */
+#define V_DEFTYPE 0x7901
 #define V_TICKS 0x78B3
 #define INPUT_BUF 0x79E9
 #define INPUT_MAX 64
@@ -272,14 +276,41 @@ uint16_t word_expr(void);
 uint8_t byte_expr(void);
 uint8_t fp_byte(void);
 void str_expr(void);
+void str_check(void); /* ?TM unless the value is a string */
 uint8_t *var_ref(uint8_t create);
 extern uint8_t dim_mode;
 extern uint8_t var_fn;
 extern const uint8_t var_zero[4]; /* what var_ref gives for a missing variable */
 extern uint8_t *str_ptr;
 extern uint8_t *str_temp;
-uint8_t *str_alloc(uint8_t len);
+/* A string that C holds while it works out more of an expression, which
+   may collect the string space and move it: str_hold puts the string
+   value into r and links r into the chain the collection updates, and
+   str_drop unlinks the newest one. The chain starts afresh with each
+   statement. (In the ROM the string value and the chain's start lie
+   together as the chain's first link, str_gc.s.) */
+struct
+#ifdef TARN_HOST
+    __attribute__((packed)) /* laid out as a variable's value, as in the ROM */
+#endif
+    StrRoot {
+    uint8_t len;
+    uint16_t addr;
+    struct StrRoot *next;
+};
+extern struct StrRoot *str_roots;
+void str_hold(struct StrRoot *r);
+void str_drop(void);
+/* r holds the left side of +, the string value is its right side: the
+   value becomes the two together and r is unlinked; ?LS beyond 255. */
+void str_cat(struct StrRoot *r);
+uint8_t *str_alloc(uint8_t len); /* collects when it must; ?OS when it still does not fit */
 void str_gc(void);
+/* Between statements: no strings held, no string value, no temporary
+   string; the collection when fewer than 256 bytes are free (it also
+   runs when an allocation does not fit, but here it has the fewest
+   strings to visit). */
+void str_idle(void);
 void str_assign(uint8_t *desc);
 uint8_t num_parse(uint8_t *p);
 void num_format(char *out); /* facc, which is lost; 13 bytes at most */

@@ -153,6 +153,10 @@ pop_all:
         .db     31, 33, 35, 37, 39, 41, 44, 46, 49, 52, 55
         .db     58, 61, 65, 69, 74, 78, 82, 87, 93
 
+; read a line as 0x1BBD does (a maze game calls it here before 0x1E5A)
+        .org    0x053A
+        jp      line_in
+
 ; printer: character in C (0: status only), carry set on BREAK
         .org    0x058D
 prn_char:
@@ -289,6 +293,30 @@ chrget:
         cp      #0x30
         ccf
         ret
+
+; the decimal digits at HL (blanks before and between them passed over,
+; as in line numbers) as a number in DE, modulo 65536; HL at the first
+; character after them, A that character, carry clear
+        .org    0x1E5A
+digits_de:
+        ld      de, #0
+        dec     hl
+1$:     call    chrget
+        ret     nc
+        push    hl
+        ld      h, d
+        ld      l, e
+        add     hl, hl
+        add     hl, hl
+        add     hl, de
+        add     hl, hl
+        sub     #0x30
+        ld      e, a
+        ld      d, #0
+        add     hl, de
+        ex      de, hl
+        pop     hl
+        jr      1$
 
 ; print the NUL-terminated string at HL
         .org    0x28A7

@@ -1,31 +1,169 @@
-; The garbage collection of the string space (the C twin in bas_vars.c is
-; what the native build runs; a test holds the two to the same bytes).
+; The string space: its allocation and its garbage collection (the C twins
+; in bas_vars.c are what the native build runs; a test holds the two
+; collections to the same bytes).
         .module str_gc
-        .globl  _str_gc, _str_ptr, _str_temp
+        .globl  _str_gc, _str_idle, _str_alloc, _str_cat, _str_hold, _str_drop, _str_ptr, _str_temp
+        .globl  _slen, _sptr, _str_roots, _bas_error
 
+STR_START = 0x78A0
 MEM_TOP   = 0x78B1
 PROG_END  = 0x78F9
 ARR_START = 0x78FB
 ARR_END   = 0x78FD
+E_OS      = 13
+E_LS      = 14
 
         .area   _D_strgc
-gc_top:   .ds 2                 ; where the strings kept so far begin
-gc_limit: .ds 2                 ; strings from here up are done
-gc_best:  .ds 2                 ; descriptor of the highest one below it
-gc_besta: .ds 2                 ; and its address, 0 for none yet
+; The string value (length, address) and the chain of the strings that C
+; holds while it works out more of an expression (struct StrRoot: a length,
+; an address and the next one, 0 at the end), in that order, so that the
+; value is the chain's first link.
+_slen:      .ds 1
+_sptr:      .ds 2
+_str_roots: .ds 2
+gc_top:   .ds 2                 ; the strings kept so far begin here
+gc_end:   .ds 2                 ; the next block to move: its end, 0 for none
+gc_len:   .ds 1                 ; and its length
+gc_from:  .ds 2                 ; the block moved last: where it was
+gc_moved: .ds 1                 ; and its length, 0 for none
+
+        .area   _STRALLOC
+
+; A = length; DE = the new string. When it does not fit the unused
+; strings are collected first; ?OS ERROR when it still does not.
+_str_alloc:
+        ld      c, a
+        ld      b, #0
+        call    1$
+        ret     nc
+        push    bc
+        call    _str_gc
+        pop     bc
+        call    1$
+        ret     nc
+        ld      a, #E_OS
+        jp      _bas_error
+1$:     ld      hl, (_str_ptr)  ; carry when BC bytes do not fit
+        ld      de, (STR_START)
+        or      a
+        sbc     hl, de
+        sbc     hl, bc
+        ret     c
+        add     hl, de
+        ex      de, hl
+        ld      (_str_ptr), de
+        ld      (_str_temp), de
+        ret
+
+        .area   _STRHOLD
+
+; HL = a struct StrRoot: holds the string value in it, linked first into
+; the chain.
+_str_hold:
+        ex      de, hl
+        ld      hl, #_slen
+        ld      bc, #5
+        ldir
+        ld      hl, #-5
+        add     hl, de
+        ld      (_str_roots), hl
+        ret
+
+        .area   _STRCAT
+
+; HL = the struct StrRoot holding the left side of +, the string value its
+; right side: the value becomes the two together, the root unlinked.
+; ?LS ERROR beyond 255 characters.
+_str_cat:
+        ld      a, (_slen)
+        add     a, (hl)
+        jr      c, 9$
+        push    hl
+        call    _str_alloc      ; may move both sides
+        pop     hl
+        push    de
+        ld      c, (hl)         ; the left side
+        ld      b, #0
+        inc     hl
+        ld      a, (hl)
+        inc     hl
+        push    hl
+        ld      h, (hl)
+        ld      l, a
+        call    1$
+        ld      hl, (_sptr)     ; the right side
+        ld      a, (_slen)
+        ld      c, a
+        call    1$
+        pop     hl
+        inc     hl
+        ld      a, (hl)
+        inc     hl
+        ld      h, (hl)
+        ld      l, a
+        ld      (_str_roots), hl
+        pop     hl
+        ld      (_sptr), hl
+        ex      de, hl
+        or      a
+        sbc     hl, de
+        ld      a, l
+        ld      (_slen), a
+        ret
+1$:     ld      a, c            ; C bytes from HL to DE
+        or      a
+        ret     z
+        ldir
+        ret
+9$:     ld      a, #E_LS
+        jp      _bas_error
+
+        .area   _STRDROP
+
+; Unlinks the newest string held.
+_str_drop:
+        ld      hl, (_str_roots)
+        inc     hl
+        inc     hl
+        inc     hl
+        ld      a, (hl)
+        inc     hl
+        ld      h, (hl)
+        ld      l, a
+        ld      (_str_roots), hl
+        ret
 
         .area   _STRGC
 
-; Moves the strings still in use to the top of the string space, highest
-; first, so that each move goes up (or stays).
+; Between statements: no strings held, no string value, no temporary
+; string; the collection when fewer than 256 bytes are free.
+_str_idle:
+        xor     a
+        ld      (_slen), a
+        ld      h, a
+        ld      l, a
+        ld      (_str_roots), hl
+        ld      (_str_temp), hl
+        ld      hl, (_str_ptr)
+        ld      de, (STR_START)
+        sbc     hl, de          ; carry clear
+        ld      a, h
+        or      a
+        ret     nz
+
+; Moves the strings still in use to the top of the string space, the one
+; that ends highest first (the longest of those that end together, which
+; holds the others: a string taken out of another lies within it), so
+; that each move goes up (or stays). The strings within a block moved are
+; moved with it, on the next pass over the descriptors.
 _str_gc:
         ld      hl, (MEM_TOP)
         ld      (gc_top), hl
-        ld      (gc_limit), hl
+        xor     a
+        ld      (gc_moved), a
 gc_round:
         ld      hl, #0
-        ld      (gc_best), hl
-        ld      (gc_besta), hl
+        ld      (gc_end), hl
         ld      hl, (PROG_END)
 gc_simple:                      ; 6 bytes each: the name, then the value
         ld      de, (ARR_START)
@@ -45,7 +183,7 @@ gc_arrays:                      ; the name, the size, the dimensions, elements
         or      a
         sbc     hl, de
         add     hl, de
-        jr      nc, gc_found
+        jr      nc, gc_chain
         inc     hl
         ld      a, (hl)
         inc     hl
@@ -82,74 +220,101 @@ gc_arrays:                      ; the name, the size, the dimensions, elements
         jr      1$
 2$:     pop     hl
         jr      gc_arrays
-gc_found:
-        ld      hl, (gc_best)
+gc_chain:                       ; the string value, then what C holds
+        ld      hl, #_slen
+1$:     call    gc_visit
+        inc     hl
+        inc     hl
+        inc     hl
+        ld      a, (hl)
+        inc     hl
+        ld      h, (hl)
+        ld      l, a
+        or      h
+        jr      nz, 1$
+        ld      hl, (gc_end)
         ld      a, h
         or      l
         jr      z, gc_done
-        ld      de, (gc_besta)
-        ld      (gc_limit), de
-        ld      c, (hl)
+        ld      a, (gc_len)
+        ld      (gc_moved), a
+        ld      c, a
         ld      b, #0
-        push    hl
-        ld      hl, (gc_top)
-        sbc     hl, bc          ; carry clear from OR above
-        ld      (gc_top), hl
-        push    hl
-        ex      de, hl          ; from the end down, as the move goes up
-        add     hl, bc
-        dec     hl
-        ex      de, hl
-        add     hl, bc
-        dec     hl
-        ex      de, hl
+        dec     hl              ; from the block's last byte down
+        ld      de, (gc_top)
+        dec     de
         lddr
-        pop     de
-        pop     hl
+        inc     de
+        ld      (gc_top), de
         inc     hl
-        ld      (hl), e
-        inc     hl
-        ld      (hl), d
+        ld      (gc_from), hl
         jp      gc_round
 gc_done:
         ld      hl, (gc_top)
         ld      (_str_ptr), hl
-        ld      hl, #0
+        ld      l, a            ; A = 0 here
+        ld      h, a
         ld      (_str_temp), hl
         ret
 
-; HL = a string descriptor (length, address), kept: the new best when
-; the string is not empty, in the string space, below the limit and
-; above the best so far.
+; HL = a string descriptor (length, address), kept. One within the block
+; moved last goes with it; one not moved yet, in the string space, is the
+; next block when it ends higher than the one so far, or as high and is
+; longer.
 gc_visit:
         ld      a, (hl)
         or      a
         ret     z
         push    hl
+        ld      c, a
         inc     hl
-        ld      e, (hl)
+        ld      a, (hl)
         inc     hl
-        ld      d, (hl)
-        ld      hl, (_str_ptr)
-        ex      de, hl
+        ld      h, (hl)
+        ld      l, a
+        ld      de, (gc_from)
         or      a
-        sbc     hl, de
-        jr      c, 1$
-        add     hl, de
-        ld      de, (gc_limit)
+        sbc     hl, de          ; the offset in the block moved last
+        ld      a, h
         or      a
-        sbc     hl, de
-        jr      nc, 1$
-        add     hl, de
-        ld      de, (gc_besta)
-        or      a
-        sbc     hl, de
-        jr      c, 1$
+        jr      nz, 1$
+        ld      a, (gc_moved)
+        cp      l
         jr      z, 1$
+        jr      c, 1$
+        ld      de, (gc_top)    ; where the block is now
         add     hl, de
-        ld      (gc_besta), hl
+        ex      de, hl
         pop     hl
-        ld      (gc_best), hl
-        ret
-1$:     pop     hl
+        push    hl
+        inc     hl
+        ld      (hl), e
+        inc     hl
+        ld      (hl), d
+        jr      9$
+1$:     add     hl, de          ; the address again
+        ld      de, (_str_ptr)
+        or      a
+        sbc     hl, de
+        jr      c, 9$           ; not in the string space
+        add     hl, de
+        ld      de, (gc_top)
+        sbc     hl, de          ; carry clear
+        jr      nc, 9$          ; moved already
+        add     hl, de
+        ld      b, #0
+        add     hl, bc          ; its end
+        ld      de, (gc_end)
+        or      a
+        sbc     hl, de
+        jr      c, 9$           ; ends lower
+        jr      nz, 2$          ; ends higher
+        ld      a, (gc_len)
+        cp      c
+        jr      nc, 9$          ; not longer
+2$:     add     hl, de
+        ld      (gc_end), hl
+        ld      a, c
+        ld      (gc_len), a
+9$:     pop     hl
         ret

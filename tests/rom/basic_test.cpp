@@ -264,8 +264,67 @@ TEST(BasicStrings, StringHeavyLoopsDoNotRunOutOfRoom) {
     }
 }
 
+// A statement that makes more strings than the space holds goes on: the
+// unused ones are collected when an allocation does not fit, keeping the
+// strings an expression holds while it works out the rest (the left side
+// of + and of a comparison, the string of LEFT$, MID$, RIGHT$ and INSTR
+// while their numbers are worked out, a function's own parameter). ?OS
+// comes only when the strings in use leave no room (256 bytes here).
+TEST(BasicStrings, StringsAreCollectedWithinAStatement) {
+    struct Case {
+        std::vector<std::string> lines;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {{"10 A$=STRING$(60,65)", "20 PRINT LEN(A$+A$)+LEN(A$+A$)+LEN(A$+A$)+LEN(A$+A$)"},
+         " 480 \n"},
+        {{"10 A$=STRING$(40,65)", "20 B$=LEFT$(A$+A$,50)+MID$(A$+\"XY\",38)+RIGHT$(A$+\"Z\",3)",
+          "30 PRINT LEN(B$);RIGHT$(B$,9);LEN(A$)"},
+         " 58 AAAAXYAAZ 40 \n"},
+        {{"10 A$=STRING$(50,65)", "20 PRINT A$+\"1\"<A$+\"2\";A$+A$>A$+\"B\";A$+\"C\"=A$+\"C\""},
+         "-1  0 -1 \n"},
+        {{"10 A$=STRING$(60,65)", "20 PRINT INSTR(A$+\"BC\"+A$,\"C\"+A$);INSTR(A$+A$,\"AB\")"},
+         " 62  0 \n"},
+        {{"10 A$=STRING$(50,65):X$=\"KEEP\"", "20 DEF FNR$(X$)=RIGHT$(X$+X$,3)+X$",
+          "30 PRINT LEN(FNR$(A$+\"Z\"));FNR$(\"Q\");LEN(A$+A$);X$"},
+         " 54 QQQ 100 KEEP\n"},
+        {{"10 A$=\"ABCDEFGHIJKLMNOPQRST\"",
+          "20 C$=MID$(A$+A$,LEN(A$+A$+A$+A$+A$)-90,3)+LEFT$(A$+A$,LEN(A$+A$+A$+A$)-75)",
+          "30 PRINT C$"},
+         "JKLABCDE\n"},
+        // held strings that the collection would otherwise give up and
+        // the next string overwrite: the LEN()s make 240 bytes of garbage
+        {{"10 A$=STRING$(30,65)",
+          "20 PRINT RIGHT$((A$+\"1\")+CHR$(LEN(A$+A$)+LEN(A$+A$)+LEN(A$+A$)+LEN(A$+A$)-200),4)"},
+         "AA1(\n"},
+        {{"10 A$=STRING$(30,65)",
+          "20 PRINT MID$(A$+\"XY\",LEN(A$+A$)+LEN(A$+A$)+LEN(A$+A$)+LEN(A$+A$)-209,3)"},
+         "XY\n"},
+        {{"10 A$=STRING$(30,65)",
+          "20 PRINT INSTR(A$+\"XY\",MID$(\"Y\",LEN(A$+A$)+LEN(A$+A$)+LEN(A$+A$)+LEN(A$+A$)-239))"},
+         " 32 \n"},
+        {{"10 A$=STRING$(30,65)",
+          "20 PRINT A$+\"B\"=MID$(A$+\"B\",LEN(A$+A$)+LEN(A$+A$)+LEN(A$+A$)+LEN(A$+A$)-239)"},
+         "-1 \n"},
+        {{"10 X$=\"KEEP\":A$=STRING$(30,65)",
+          "20 DEF FNR$(X$)=X$+CHR$(LEN(A$+A$)+LEN(A$+A$)+LEN(A$+A$)+LEN(A$+A$)-175)",
+          "30 PRINT FNR$(\"Q\");X$"},
+         "QAKEEP\n"},
+        // the old string and the new one do not fit together
+        {{"10 A$=STRING$(129,65)", "20 A$=LEFT$(A$,128)+\"B\"", "30 PRINT \"NO\""},
+         "?OS ERROR IN 20\n"},
+        {{"10 A$=STRING$(150,65)", "20 PRINT LEN(A$+LEFT$(A$,100))"}, "?OS ERROR IN 20\n"},
+    };
+    for (const Case &c : cases) {
+        basic_host_reset();
+        EXPECT_EQ(run_program(c.lines), c.shown) << c.lines[1];
+    }
+}
+
 // DEFINT, DEFSNG and DEFDBL are taken and change nothing, since every
 // number is single precision; what follows them on the line still runs.
+// DEFSTR makes the names that start with its letters strings (A and A$
+// are then one variable) until RUN, CLEAR or NEW, or a DEFINT over them.
 TEST(BasicStatements, DefIntSngDblAreTakenAndChangeNothing) {
     struct Case {
         std::vector<std::string> lines;
@@ -275,6 +334,19 @@ TEST(BasicStatements, DefIntSngDblAreTakenAndChangeNothing) {
         {{"10 CLEAR 600:RANDOM:DEFINTA-Z", "20 A=2.5:PRINT A"}, " 2.5 \n"},
         {{"10 DEFSNG A,B:DEFDBL X-Z:PRINT 7/2"}, " 3.5 \n"},
         {{"10 DEFINT I:FOR I=1 TO 2:PRINT I;:NEXT"}, " 1  2 "},
+        {{"10 DEFSTR A-C:A=\"X\":B=A+\"Y\":PRINT A;B;C;\"/\";A$;LEN(B$)"}, "XXY/X 2 \n"},
+        {{"10 DEFSTR X:X=\"Q\":Y=2:PRINT X;Y"}, "Q 2 \n"},
+        {{"10 DEFSTR A,D-E , Z:D1=\"D\":E(2)=\"E\":ZZ=\"Z\":PRINT D1;E(2);ZZ;B"}, "DEZ 0 \n"},
+        {{"10 DEFSTR A:A=5"}, "?TM ERROR IN 10\n"},
+        {{"10 DEFSTR A-Z:FOR I=1 TO 2"}, "?TM ERROR IN 10\n"},
+        {{"10 DEFSTR K:DEFINT K:K=3:PRINT K"}, " 3 \n"},
+        {{"10 DEFSTR S:S=\"A\"", "20 RUN 30", "30 S=4:PRINT S"}, " 4 \n"},
+        {{"10 DEFSTR S:CLEAR:S=4:PRINT S"}, " 4 \n"},
+        {{"10 DEFSTR F:DEF FNF(X)=STRING$(X,42)", "20 PRINT FNF(3)"}, "***\n"},
+        {{"10 DEFSTR"}, "?SN ERROR IN 10\n"},
+        {{"10 DEFSTR C-A"}, "?SN ERROR IN 10\n"},
+        {{"10 DEFINT 5"}, "?SN ERROR IN 10\n"},
+        {{"10 DEFSTR A-"}, "?SN ERROR IN 10\n"},
     };
     for (const Case &c : cases) {
         basic_host_reset();

@@ -549,6 +549,107 @@ TEST_F(RomImage, StringAndInstrOnTheImage) {
     for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
 }
 
+// The collection within a statement, on the image: strings the
+// expression holds survive it (the LEN()s make 240 bytes of garbage in the
+// 256 bytes of string space).
+TEST_F(RomImage, StringsAreCollectedWithinAStatementOnTheImage) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    const char *lines[] = {
+        "10 A$=STRING$(30,65):X$=\"KEEP\"",
+        "20 DEF FNG(X)=LEN(A$+A$)+LEN(A$+A$)+LEN(A$+A$)+LEN(A$+A$)",
+        "30 DEF FNR$(X$)=X$+CHR$(FNG(0)-175)",
+        "40 PRINT RIGHT$((A$+\"1\")+CHR$(FNG(0)-200),4)",
+        "50 PRINT MID$(A$+\"XY\",FNG(0)-209,3)",
+        "60 PRINT INSTR(A$+\"XY\",MID$(\"Y\",FNG(0)-239))",
+        "70 PRINT FNR$(\"Q\");X$",
+        "80 PRINT FNG(0)+FNG(0)",
+    };
+    for (const char *l : lines) rig.type(std::string(l) + "\n");
+    EXPECT_EQ(printed_by(rig, "RUN"), "AA1(|XY| 32|QAKEEP| 480");
+    EXPECT_EQ(printed_by(rig, "A$=STRING$(129,65):A$=LEFT$(A$,128)+\"B\""), "?OS ERROR");
+    // held strings nested as deep as expressions go
+    EXPECT_EQ(printed_by(rig, "?((((((((((\"A\")+\"B\")+\"C\")+\"D\")+\"E\")+\"F\")+\"G\")+\"H\")+"
+                              "\"I\")+\"J\")"),
+              "ABCDEFGHIJ");
+}
+
+// DEFSTR on the image: its letters make names strings until RUN or
+// CLEAR, or a DEFINT over them; a number for such a name is ?TM.
+TEST_F(RomImage, DefstrMakesNamesStringsOnTheImage) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    const Printed cases[] = {
+        {"DEFSTR A-C:A=\"X\":B=A+\"Y\":PRINT A;B;C;\"/\";A$;LEN(B$)", "XXY/X 2"},
+        {"DEFSTR X:X=\"Q\":Y=2:PRINT X;Y", "Q 2"},
+        {"CLEAR:DEFSTR A,D-E , Z:D1=\"D\":E(2)=\"E\":ZZ=\"Z\":PRINT D1;E(2);ZZ;B", "DEZ 0"},
+        {"DEFSTR A:A=5", "?TM ERROR"},
+        {"DEFINTA-Z:K=3:PRINT K", " 3"},
+        {"DEFSTR K:CLEAR:K=4:PRINT K", " 4"},
+        {"DEFSTR", "?SN ERROR"},
+        {"DEFSTR C-A", "?SN ERROR"},
+        {"DEFINT 5", "?SN ERROR"},
+    };
+    for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
+}
+
+// FOR and NEXT on the image (for_next.s): nesting, NEXT of an outer
+// variable, a FOR that replaces a loop of its variable, steps, the
+// records' limit and the errors.
+TEST_F(RomImage, ForAndNextOnTheImage) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    const Printed cases[] = {
+        {"FOR I=1 TO 2:FOR J=1 TO 2:PRINT I*10+J;:NEXT J,I", " 11  12  21  22"},
+        {"FOR I=1 TO 3:FOR J=1 TO 5:NEXT I:PRINT I;J", " 4  1"},
+        {"FOR I=1 TO 2:FOR I=5 TO 6:PRINT I;:NEXT:PRINT \"/\";I", " 5  6 / 7"},
+        {"FOR I=3 TO 1 STEP -1:PRINT I;:NEXT I", " 3  2  1"},
+        {"FOR I=1 TO 0:PRINT I;:NEXT:PRINT I", " 1  2"},
+        {"FOR I=0 TO 1 STEP .5:PRINT I;:NEXT:PRINT I", " 0  .5  1  1.5"},
+        {"NEXT", "?NF ERROR"},
+        {"FOR I=1 TO 2:NEXT J", "?NF ERROR"},
+        {"FOR A$=1 TO 2", "?TM ERROR"},
+        {"FOR I=1 TO 2 STEP \"A\"", "?TM ERROR"},
+        {"FOR I=1,2", "?SN ERROR"},
+    };
+    for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
+    struct Program {
+        std::vector<const char *> lines;
+        const char *shown;
+    };
+    const Program programs[] = {
+        {{"10 GOSUB 100:PRINT \"B\":END", "100 FOR I=1 TO 2:PRINT I;:NEXT:RETURN"}, " 1  2 B"},
+        {{"10 FOR I=1 TO 2:GOSUB 100", "100 NEXT"}, "?NF ERROR IN 100"},
+        // eleven loops deep, not twelve
+        {{"10 FOR A=1TO1:FOR B=1TO1:FOR C=1TO1:FOR D=1TO1:FOR E=1TO1",
+          "20 FOR F=1TO1:FOR G=1TO1:FOR H=1TO1:FOR I=1TO1:FOR J=1TO1",
+          "30 FOR K=1TO1:PRINT \"OK\":FOR L=1TO1"},
+         "OK|?OM ERROR IN 30"},
+    };
+    for (const Program &p : programs) {
+        rig.type("NEW\n");
+        for (const char *l : p.lines) rig.type(std::string(l) + "\n");
+        EXPECT_EQ(printed_by(rig, "RUN"), p.shown) << p.lines[0];
+    }
+}
+
+// READ on the image finds DATA items (data.s): quoted and bare items, DATA
+// after other statements, REM and ' passed over, RESTORE, ?OD at the end.
+TEST_F(RomImage, ReadFindsTheDataItemsOnTheImage) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    const char *lines[] = {
+        "10 DATA 1,\"A,B\",  X Y  :REM DATA 9",
+        "20 READ A,B$,C$:PRINT A;B$;\"/\";C$;\"/\"",
+        "30 REM DATA 7",
+        "40 ' DATA 8",
+        "50 PRINT \"DATA 6\":READ D:PRINT D",
+        "60 X=1:DATA 5",
+        "70 RESTORE:READ E:PRINT E",
+        "80 READ F$,G$,H:PRINT F$;G$;H",
+        "90 READ I",
+    };
+    for (const char *l : lines) rig.type(std::string(l) + "\n");
+    EXPECT_EQ(printed_by(rig, "RUN"), " 1 A,B/X Y/|DATA 6| 5| 1|A,BX Y 5|?OD ERROR IN 90");
+    EXPECT_EQ(printed_by(rig, "RESTORE:READ A,A$,A$,A:PRINT A"), " 5");
+}
+
 TEST_F(RomImage, ErrAndErlOnTheImage) {
     command("10 X=1/0");
     const Printed cases[] = {
@@ -642,6 +743,12 @@ TEST_F(RomImage, PrintCountsAlongWrappedLinesAndTakesLineFeeds) {
         {"PRINT \"A\";CHR$(10);\"B\";CHR$(13);\"C\"", "A|B|C"},
         {"PRINT CHR$(10);CHR$(10);\"D\";POS(0)", "||D 1"},
         {"PRINT @ 70,POS(0);", "       6"},
+        {"PRINT \"A\";:PRINT \"B\"", "AB"},
+        {"PRINT \"A\",:PRINT \"B\"", "A               B"},
+        {"PRINT:PRINT \"X\"", "|X"},
+        {"PRINT 5;\"X\";-2;0;TAB(3)\"Y\"", " 5 X-2  0 Y"},
+        {"PRINT TAB(3)\"A\"", "   A"},
+        {"PRINT @ 512,1", "?FC ERROR"},
     };
     for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
 }
@@ -1046,6 +1153,104 @@ TEST_F(RomStrings, GarbageCollectionAgreesWithTheReference) {
             << seed;
         // and the strings read the same afterwards
         EXPECT_EQ(basic_host_run("PRINT A$(1);B$(1,2);S$;T$;U$").find("ERROR"), std::string::npos);
+    }
+}
+
+// The same with strings an expression holds: the string value and a chain
+// of held ones, whole strings, strings taken out of others (which move
+// with them) and a garbage string nothing else holds.
+TEST_F(RomStrings, GarbageCollectionKeepsHeldStringsAsTheReferenceDoes) {
+    for (int seed = 1; seed <= 8; seed++) {
+        basic_host_reset(0x8FFF);
+        basic_host_run("10 X=RND(-" + std::to_string(seed) + "):DIM A$(5)");
+        basic_host_run("20 FOR I=1 TO " + std::to_string(4 + seed * 2) +
+                       ":K=RND(6)-1:A$(K)=STRING$(RND(9),64+I):S$=A$(K)+\"Q\":NEXT");
+        ASSERT_EQ(basic_host_run("RUN"), "") << seed;
+        uint8_t *held = str_alloc(19);
+        std::memcpy(held, "ABCDEFGHIJKLMNOPQRS", 19);
+        str_alloc(7); // garbage below it
+        const uint16_t top = 0x8FFF, str_ptr_now = ADDR(str_ptr), h = ADDR(held);
+        auto host_word = [](uint16_t a) {
+            return static_cast<uint16_t>(vz_mem[a] | vz_mem[a + 1] << 8);
+        };
+        const uint16_t vars = host_word(V_PROG_END), arr_end = host_word(V_ARR_END);
+        ASSERT_LT(arr_end, RETURN_TO) << seed;
+        // the string of S$ (a variable's, 6 bytes after its name)
+        uint16_t s_addr = 0;
+        uint8_t s_len = 0;
+        for (uint16_t p = vars; p < host_word(V_ARR_START); p += 6)
+            if (vz_mem[p] == 'S' && vz_mem[p + 1] == 0x80) {
+                s_len = vz_mem[p + 2];
+                s_addr = host_word(p + 2 + 1);
+            }
+        ASSERT_GT(s_len, 1) << seed;
+        // held: the whole string, one within it ending with it, one within
+        // it ending before it, and the end of S$'s; the value is its start
+        const uint8_t lens[] = {19, 5, 4, static_cast<uint8_t>(s_len - 1)};
+        const uint16_t addrs[] = {h, static_cast<uint16_t>(h + 14), static_cast<uint16_t>(h + 3),
+                                  static_cast<uint16_t>(s_addr + 1)};
+        static StrRoot roots[4];
+        constexpr uint16_t RIG_ROOTS = 0x8A80;
+        for (int i = 0; i < 4; i++) {
+            roots[i].len = lens[i];
+            roots[i].addr = addrs[i];
+            roots[i].next = i < 3 ? &roots[i + 1] : nullptr;
+            const uint16_t at = RIG_ROOTS + 5 * i, next = i < 3 ? at + 5 : 0;
+            const uint8_t bytes[] = {lens[i], static_cast<uint8_t>(addrs[i]),
+                                     static_cast<uint8_t>(addrs[i] >> 8),
+                                     static_cast<uint8_t>(next), static_cast<uint8_t>(next >> 8)};
+            std::memcpy(rig.mem + at, bytes, 5);
+        }
+        str_roots = &roots[0];
+        slen = 2;
+        sptr = held;
+        for (uint16_t a : {uint16_t(V_STR_START), uint16_t(V_PROG_START), uint16_t(V_MEM_TOP),
+                           uint16_t(V_PROG_END), uint16_t(V_ARR_START), uint16_t(V_ARR_END)}) {
+            rig.mem[a] = vz_mem[a];
+            rig.mem[a + 1] = vz_mem[a + 1];
+        }
+        std::memcpy(rig.mem + PROG_DEFAULT, vz_mem + PROG_DEFAULT, arr_end - PROG_DEFAULT);
+        std::memcpy(rig.mem + str_ptr_now, vz_mem + str_ptr_now, top + 1 - str_ptr_now);
+        auto put_word = [&](const char *name, uint16_t v) {
+            rig.mem[symbols.at(name)] = static_cast<uint8_t>(v);
+            rig.mem[symbols.at(name) + 1] = static_cast<uint8_t>(v >> 8);
+        };
+        put_word("_str_ptr", str_ptr_now);
+        put_word("_str_roots", RIG_ROOTS);
+        put_word("_sptr", h);
+        rig.mem[symbols.at("_slen")] = 2;
+        ASSERT_EQ(call("_str_gc", 0), -1) << seed;
+        str_gc();
+        const uint16_t after = ADDR(str_ptr);
+        EXPECT_EQ(after, str_ptr_now + 7) << seed << ": only the garbage below is gone";
+        EXPECT_EQ(rig.mem[symbols.at("_str_ptr")] | rig.mem[symbols.at("_str_ptr") + 1] << 8, after)
+            << seed;
+        EXPECT_EQ(std::vector<uint8_t>(rig.mem + vars, rig.mem + arr_end),
+                  std::vector<uint8_t>(vz_mem + vars, vz_mem + arr_end))
+            << seed;
+        EXPECT_EQ(std::vector<uint8_t>(rig.mem + after, rig.mem + top),
+                  std::vector<uint8_t>(vz_mem + after, vz_mem + top))
+            << seed;
+        const char *texts[] = {"ABCDEFGHIJKLMNOPQRS", "OPQRS", "DEFG"};
+        for (int i = 0; i < 4; i++) {
+            const uint16_t at = RIG_ROOTS + 5 * i;
+            EXPECT_EQ(rig.mem[at], roots[i].len) << seed << " " << i;
+            EXPECT_EQ(rig.mem[at + 1] | rig.mem[at + 2] << 8, roots[i].addr) << seed << " " << i;
+            if (i < 3) {
+                EXPECT_EQ(std::string(reinterpret_cast<char *>(PTR(roots[i].addr)), roots[i].len),
+                          texts[i])
+                    << seed << " " << i;
+            }
+        }
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(sptr), 2), "AB") << seed;
+        EXPECT_EQ(rig.mem[symbols.at("_sptr")] | rig.mem[symbols.at("_sptr") + 1] << 8, ADDR(sptr))
+            << seed;
+        // the end of S$'s string that is held moved with it
+        for (uint16_t p = vars; p < host_word(V_ARR_START); p += 6)
+            if (vz_mem[p] == 'S' && vz_mem[p + 1] == 0x80) {
+                EXPECT_EQ(host_word(p + 3) + 1, roots[3].addr) << seed;
+            }
+        str_roots = nullptr;
     }
 }
 

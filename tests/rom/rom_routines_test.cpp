@@ -240,6 +240,47 @@ TEST_F(RomRoutines, LineInputReadsATypedLineOrBreak) {
     EXPECT_EQ(rig.mem[0x9002] & FLAG_C, FLAG_C);
 }
 
+// 0x053A reads a line as 0x1BBD does (a maze game calls it before
+// 0x1E5A and tests carry): HL at the byte before it, carry on BREAK.
+TEST_F(RomRoutines, LineInputAt053AReadsAsAt1BBD) {
+    // CALL 0x053A; LD (0x9000),HL; PUSH AF; POP BC; LD (0x9002),BC; JR $
+    const std::vector<uint8_t> code = {0xCD, 0x3A, 0x05, 0x22, 0x00, 0x90, 0xF5,
+                                       0xC1, 0xED, 0x43, 0x02, 0x90, 0x18, 0xFE};
+    set_word(0x9000, 0);
+    run_code(code, 3);
+    rig.type("25\n");
+    EXPECT_EQ(word(0x9000), 0x79E8);
+    EXPECT_EQ(rig.mem[0x9002] & FLAG_C, 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(rig.mem + 0x79E9)), "25");
+    set_word(0x9000, 0);
+    run_code(code, 3);
+    rig.type("7");
+    rig.press(5, 2, false, true); // CTRL+-: BREAK
+    EXPECT_EQ(word(0x9000), 0x79E8);
+    EXPECT_EQ(rig.mem[0x9002] & FLAG_C, FLAG_C);
+}
+
+// 0x1E5A: the decimal digits at HL as a number in DE, HL after them.
+TEST_F(RomRoutines, DigitsAt1E5ABecomeANumberInDE) {
+    struct Case {
+        const char *text;
+        uint16_t value;
+        int length; // of what is read
+    };
+    const Case cases[] = {{"1234X", 1234, 4}, {"7", 7, 1}, {"  42,", 42, 4}, {"65535:", 65535, 5},
+                          {"X12", 0, 0},      {"", 0, 0},  {"0009 ", 9, 5},  {"1 2", 12, 3}};
+    for (const Case &c : cases) {
+        std::memset(rig.mem + 0x9000, 0, 16);
+        std::memcpy(rig.mem + 0x9000, c.text, std::strlen(c.text));
+        rig.cpu.hl = 0x9000;
+        rig.cpu.de = 0xFFFF;
+        ASSERT_GE(call(0x1E5A), 0) << c.text;
+        EXPECT_EQ(rig.cpu.de, c.value) << c.text;
+        EXPECT_EQ(rig.cpu.hl, 0x9000 + c.length) << c.text;
+        EXPECT_EQ(rig.cpu.f & FLAG_C, 0) << c.text;
+    }
+}
+
 TEST_F(RomRoutines, EndGoesBackToThePrompt) {
     cls();
     run_code({0x01, 0x18, 0x1A, 0xC3, 0xAE, 0x19}, 5); // LD BC,0x1A18; JP 0x19AE
@@ -387,8 +428,10 @@ TEST_F(RomRoutines, HooksThatLeaveThroughTheHandlerOrReturnThemselves) {
 TEST_F(RomRoutines, HooksAndFixedBytesProgramsRelyOn) {
     EXPECT_EQ(rig.mem[0x0000], 0xF3); // DI
     for (uint16_t a : {0x787D, 0x79AC, 0x79B2, 0x79C1, 0x79C4}) EXPECT_EQ(rig.mem[a], 0xC9) << a;
-    // loaders write their own hooks there: BASIC goes on as before
-    for (uint16_t a : {0x79AC, 0x79B2, 0x79C1, 0x79C4}) put(a, {0xC3, 0x12, 0x34});
+    // loaders write their own hooks there (here a RET of the loader's at
+    // 0x8000): BASIC goes on as before
+    put(0x8000, {0xC9});
+    for (uint16_t a : {0x79AC, 0x79B2, 0x79C1, 0x79C4}) put(a, {0xC3, 0x00, 0x80});
     rig.type("10 FOR I=1 TO 3:PRINT I;:NEXT\n");
     rig.type("RUN\n");
     EXPECT_TRUE(rig.wait_for(" 1  2  3", 100)) << rig.screen();
