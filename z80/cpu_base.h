@@ -9,7 +9,7 @@
 #include "z80/cpu_ops.h"
 
 // Defined in z80/cpu_index.h, which builds on this file.
-template <bool UseIY> CPU_INLINE void cpu_index_step(CpuState *cpu);
+template <bool UseIY> CPU_INLINE void cpu_index_step(CpuRun &cpu);
 
 // Taken-branch extras on top of the not-taken cost in cycles_base.
 constexpr int32_t CPU_EXTRA_JR = 5;
@@ -17,58 +17,58 @@ constexpr int32_t CPU_EXTRA_DJNZ = 5;
 constexpr int32_t CPU_EXTRA_CALL = 7;
 constexpr int32_t CPU_EXTRA_RET = 6;
 
-template <bool Prefixed> CPU_INLINE void cpu_charge_extra(CpuState *cpu, int32_t extra) {
+template <bool Prefixed> CPU_INLINE void cpu_charge_extra(CpuRun &cpu, int32_t extra) {
     if constexpr (!Prefixed) cpu->cycles_left -= extra;
 }
 
-template <bool Prefixed> CPU_INLINE void cpu_jr_if(CpuState *cpu, bool taken) {
+template <bool Prefixed> CPU_INLINE void cpu_jr_if(CpuRun &cpu, bool taken) {
     if (taken) {
         cpu_charge_extra<Prefixed>(cpu, CPU_EXTRA_JR);
         cpu_jump_relative(cpu);
     } else {
-        cpu->pc++;
+        cpu.pc++;
     }
 }
 
-CPU_INLINE void cpu_jp_if(CpuState *cpu, bool taken) {
+CPU_INLINE void cpu_jp_if(CpuRun &cpu, bool taken) {
     if (taken)
-        cpu->pc = cpu_fetch16(cpu);
+        cpu.pc = cpu_fetch16(cpu);
     else
-        cpu->pc = static_cast<uint16_t>(cpu->pc + 2);
+        cpu.pc = static_cast<uint16_t>(cpu.pc + 2);
 }
 
-CPU_INLINE void cpu_call(CpuState *cpu) {
+CPU_INLINE void cpu_call(CpuRun &cpu) {
     uint16_t target = cpu_fetch16(cpu);
-    cpu_push(cpu, cpu->pc);
-    cpu->pc = target;
+    cpu_push(cpu, cpu.pc);
+    cpu.pc = target;
 }
 
-template <bool Prefixed> CPU_INLINE void cpu_call_if(CpuState *cpu, bool taken) {
+template <bool Prefixed> CPU_INLINE void cpu_call_if(CpuRun &cpu, bool taken) {
     if (taken) {
         cpu_charge_extra<Prefixed>(cpu, CPU_EXTRA_CALL);
         cpu_call(cpu);
     } else {
-        cpu->pc = static_cast<uint16_t>(cpu->pc + 2);
+        cpu.pc = static_cast<uint16_t>(cpu.pc + 2);
     }
 }
 
-template <bool Prefixed> CPU_INLINE void cpu_ret_if(CpuState *cpu, bool taken) {
+template <bool Prefixed> CPU_INLINE void cpu_ret_if(CpuRun &cpu, bool taken) {
     if (taken) {
         cpu_charge_extra<Prefixed>(cpu, CPU_EXTRA_RET);
-        cpu->pc = cpu_pop(cpu);
+        cpu.pc = cpu_pop(cpu);
     }
 }
 
-CPU_INLINE void cpu_rst(CpuState *cpu, uint16_t target) {
-    cpu_push(cpu, cpu->pc);
-    cpu->pc = target;
+CPU_INLINE void cpu_rst(CpuRun &cpu, uint16_t target) {
+    cpu_push(cpu, cpu.pc);
+    cpu.pc = target;
 }
 
 // HALT: sit on the opcode and give up the rest of the budget. A counter that
 // is already below zero stays there, so that a halted processor still ends
 // its frame and the hook sees the time pass.
-CPU_INLINE void cpu_halt(CpuState *cpu) {
-    cpu->pc--;
+CPU_INLINE void cpu_halt(CpuRun &cpu) {
+    cpu.pc--;
     cpu->run_state |= CPU_HALTED;
     if (cpu->cycles_left > 0) cpu->cycles_left = 0;
 }
@@ -80,7 +80,7 @@ CPU_INLINE void cpu_swap(uint16_t &a, uint16_t &b) {
 }
 
 // Executes the unprefixed opcode op, already fetched and charged.
-template <bool Prefixed> CPU_INLINE void cpu_exec_base(CpuState *cpu, uint8_t op) {
+template <bool Prefixed> CPU_INLINE void cpu_exec_base(CpuRun &cpu, uint8_t op) {
     switch (op) {
     case 0x00: break;
     case 0x01: cpu->bc = cpu_fetch16(cpu); break;
@@ -110,7 +110,7 @@ template <bool Prefixed> CPU_INLINE void cpu_exec_base(CpuState *cpu, uint8_t op
             cpu_charge_extra<Prefixed>(cpu, CPU_EXTRA_DJNZ);
             cpu_jump_relative(cpu);
         } else {
-            cpu->pc++;
+            cpu.pc++;
         }
         break;
     case 0x11: cpu->de = cpu_fetch16(cpu); break;
@@ -330,13 +330,13 @@ template <bool Prefixed> CPU_INLINE void cpu_exec_base(CpuState *cpu, uint8_t op
     case 0xC0: cpu_ret_if<Prefixed>(cpu, !(cpu->f & FLAG_Z)); break;
     case 0xC1: cpu->bc = cpu_pop(cpu); break;
     case 0xC2: cpu_jp_if(cpu, !(cpu->f & FLAG_Z)); break;
-    case 0xC3: cpu->pc = cpu_fetch16(cpu); break;
+    case 0xC3: cpu.pc = cpu_fetch16(cpu); break;
     case 0xC4: cpu_call_if<Prefixed>(cpu, !(cpu->f & FLAG_Z)); break;
     case 0xC5: cpu_push(cpu, cpu->bc); break;
     case 0xC6: cpu_add_a(cpu, cpu_fetch8(cpu), 0); break;
     case 0xC7: cpu_rst(cpu, 0x00); break;
     case 0xC8: cpu_ret_if<Prefixed>(cpu, cpu->f & FLAG_Z); break;
-    case 0xC9: cpu->pc = cpu_pop(cpu); break;
+    case 0xC9: cpu.pc = cpu_pop(cpu); break;
     case 0xCA: cpu_jp_if(cpu, cpu->f & FLAG_Z); break;
     case 0xCB:
         if constexpr (!Prefixed) cpu_cb_step(cpu);
@@ -394,7 +394,7 @@ template <bool Prefixed> CPU_INLINE void cpu_exec_base(CpuState *cpu, uint8_t op
     case 0xE6: cpu_and_a(cpu, cpu_fetch8(cpu)); break;
     case 0xE7: cpu_rst(cpu, 0x20); break;
     case 0xE8: cpu_ret_if<Prefixed>(cpu, cpu->f & FLAG_PV); break;
-    case 0xE9: cpu->pc = cpu->hl; break;
+    case 0xE9: cpu.pc = cpu->hl; break;
     case 0xEA: cpu_jp_if(cpu, cpu->f & FLAG_PV); break;
     case 0xEB: cpu_swap(cpu->de, cpu->hl); break;
     case 0xEC: cpu_call_if<Prefixed>(cpu, cpu->f & FLAG_PV); break;

@@ -3,8 +3,8 @@
 #pragma once
 #include "z80/cpu_ops.h"
 
-CPU_INLINE void cpu_cb_step(CpuState *cpu) {
-    uint8_t op = mem_read(cpu->pc++);
+CPU_INLINE void cpu_cb_step(CpuRun &cpu) {
+    uint8_t op = mem_read(cpu.pc++);
     cpu->cycles_left -= cycles_cb[op];
     unsigned x = op >> 6, y = (op >> 3) & 7, z = op & 7;
     uint8_t v = z == 6 ? mem_read(cpu->hl) : cpu_reg8(cpu, z);

@@ -10,7 +10,7 @@ constexpr int32_t CPU_BLOCK_ITERATION = 21;
 constexpr int32_t CPU_BLOCK_LAST_REFUND = 5;
 
 // Register pair field of the ED 16-bit instructions: BC, DE, HL, SP.
-CPU_INLINE uint16_t &cpu_pair(CpuState *cpu, unsigned p) {
+CPU_INLINE uint16_t &cpu_pair(CpuRun &cpu, unsigned p) {
     switch (p & 3) {
     case 0: return cpu->bc;
     case 1: return cpu->de;
@@ -19,14 +19,14 @@ CPU_INLINE uint16_t &cpu_pair(CpuState *cpu, unsigned p) {
     }
 }
 
-CPU_INLINE uint8_t cpu_in_c(CpuState *cpu) {
+CPU_INLINE uint8_t cpu_in_c(CpuRun &cpu) {
     uint8_t v = port_in(cpu->c);
     cpu->f = static_cast<uint8_t>((cpu->f & FLAG_C) | flags_szp[v]);
     return v;
 }
 
 // One transfer of LDI/LDD (step = +1 or -1); the flags are set by the caller.
-CPU_INLINE void cpu_ld_block_once(CpuState *cpu, int step) {
+CPU_INLINE void cpu_ld_block_once(CpuRun &cpu, int step) {
     uint8_t v = mem_read(cpu->hl);
     cpu->hl = static_cast<uint16_t>(cpu->hl + step);
     mem_write(cpu->de, v);
@@ -35,7 +35,7 @@ CPU_INLINE void cpu_ld_block_once(CpuState *cpu, int step) {
 }
 
 // One compare of CPI/CPD; returns A - v and sets S, Z, H, N (P/V clear).
-CPU_INLINE uint8_t cpu_cp_block_once(CpuState *cpu, int step) {
+CPU_INLINE uint8_t cpu_cp_block_once(CpuRun &cpu, int step) {
     uint8_t v = mem_read(cpu->hl);
     cpu->hl = static_cast<uint16_t>(cpu->hl + step);
     cpu->bc--;
@@ -45,32 +45,32 @@ CPU_INLINE uint8_t cpu_cp_block_once(CpuState *cpu, int step) {
     return r;
 }
 
-CPU_INLINE void cpu_in_block_once(CpuState *cpu, int step) {
+CPU_INLINE void cpu_in_block_once(CpuRun &cpu, int step) {
     uint8_t v = port_in(cpu->c);
     mem_write(cpu->hl, v);
     cpu->hl = static_cast<uint16_t>(cpu->hl + step);
     cpu->b--;
 }
 
-CPU_INLINE void cpu_out_block_once(CpuState *cpu, int step) {
+CPU_INLINE void cpu_out_block_once(CpuRun &cpu, int step) {
     uint8_t v = mem_read(cpu->hl);
     cpu->hl = static_cast<uint16_t>(cpu->hl + step);
     port_out(cpu->c, v);
     cpu->b--;
 }
 
-CPU_INLINE uint8_t cpu_io_block_flags(const CpuState *cpu) {
+CPU_INLINE uint8_t cpu_io_block_flags(const CpuRun &cpu) {
     return static_cast<uint8_t>(FLAG_N | (cpu->b == 0 ? FLAG_Z : 0));
 }
 
 // The repeating forms run as many iterations as the budget allows. An early
 // stop puts pc back on the ED prefix so that the next step carries on.
-CPU_INLINE bool cpu_block_continue(CpuState *cpu) {
+CPU_INLINE bool cpu_block_continue(CpuRun &cpu) {
     cpu->cycles_left -= CPU_BLOCK_ITERATION;
     return cpu->cycles_left > 0;
 }
 
-CPU_INLINE void cpu_ldir(CpuState *cpu, int step) {
+CPU_INLINE void cpu_ldir(CpuRun &cpu, int step) {
     for (;;) {
         cpu_ld_block_once(cpu, step);
         bool more = cpu_block_continue(cpu);
@@ -80,7 +80,7 @@ CPU_INLINE void cpu_ldir(CpuState *cpu, int step) {
             return;
         }
         if (!more) {
-            cpu->pc = static_cast<uint16_t>(cpu->pc - 2);
+            cpu.pc = static_cast<uint16_t>(cpu.pc - 2);
             cpu->f = static_cast<uint8_t>((cpu->f & (FLAG_S | FLAG_Z | FLAG_5 | FLAG_3 | FLAG_C)) |
                                           FLAG_PV);
             return;
@@ -88,7 +88,7 @@ CPU_INLINE void cpu_ldir(CpuState *cpu, int step) {
     }
 }
 
-CPU_INLINE void cpu_cpir(CpuState *cpu, int step) {
+CPU_INLINE void cpu_cpir(CpuRun &cpu, int step) {
     for (;;) {
         uint8_t r = cpu_cp_block_once(cpu, step);
         bool more = cpu_block_continue(cpu);
@@ -102,14 +102,14 @@ CPU_INLINE void cpu_cpir(CpuState *cpu, int step) {
             return;
         }
         if (!more) {
-            cpu->pc = static_cast<uint16_t>(cpu->pc - 2);
+            cpu.pc = static_cast<uint16_t>(cpu.pc - 2);
             cpu->f |= FLAG_PV;
             return;
         }
     }
 }
 
-template <bool In> CPU_INLINE void cpu_io_repeat(CpuState *cpu, int step) {
+template <bool In> CPU_INLINE void cpu_io_repeat(CpuRun &cpu, int step) {
     for (;;) {
         if constexpr (In)
             cpu_in_block_once(cpu, step);
@@ -122,15 +122,15 @@ template <bool In> CPU_INLINE void cpu_io_repeat(CpuState *cpu, int step) {
             return;
         }
         if (!more) {
-            cpu->pc = static_cast<uint16_t>(cpu->pc - 2);
+            cpu.pc = static_cast<uint16_t>(cpu.pc - 2);
             cpu->f = FLAG_N;
             return;
         }
     }
 }
 
-CPU_INLINE void cpu_ed_step(CpuState *cpu) {
-    uint8_t op = mem_read(cpu->pc++);
+CPU_INLINE void cpu_ed_step(CpuRun &cpu) {
+    uint8_t op = mem_read(cpu.pc++);
     cpu->cycles_left -= cycles_ed[op];
     unsigned p = (op >> 4) & 3;
     switch (op) {
@@ -179,9 +179,9 @@ CPU_INLINE void cpu_ed_step(CpuState *cpu) {
     case 0x45: // RETN
         cpu->run_state = static_cast<uint8_t>((cpu->run_state & ~CPU_IFF1) |
                                               ((cpu->run_state & CPU_IFF2) ? CPU_IFF1 : 0));
-        cpu->pc = cpu_pop(cpu);
+        cpu.pc = cpu_pop(cpu);
         break;
-    case 0x4D: cpu->pc = cpu_pop(cpu); break; // RETI
+    case 0x4D: cpu.pc = cpu_pop(cpu); break; // RETI
     case 0x46: cpu->run_state &= static_cast<uint8_t>(~(CPU_IM1 | CPU_IM2)); break;
     case 0x56:
         cpu->run_state = static_cast<uint8_t>((cpu->run_state & ~(CPU_IM1 | CPU_IM2)) | CPU_IM1);
@@ -247,8 +247,12 @@ CPU_INLINE void cpu_ed_step(CpuState *cpu) {
     case 0xB3: cpu_io_repeat<false>(cpu, 1); break;
     case 0xBB: cpu_io_repeat<false>(cpu, -1); break;
 
-    case 0xED: cpu->pc--; break; // ED ED: the second ED starts the next step
-    case 0xFE: cpu_trap_hook(cpu); break;
+    case 0xED: cpu.pc--; break; // ED ED: the second ED starts the next step
+    case 0xFE:
+        cpu_pc_store(cpu);
+        cpu_trap_hook(cpu.state);
+        cpu_pc_load(cpu);
+        break;
     default: break; // undefined and duplicate opcodes do nothing
     }
 }

@@ -4,33 +4,33 @@
 #include "z80/cpu_base.h"
 
 // Reads the displacement at pc and forms the operand address.
-CPU_INLINE uint16_t cpu_index_address(CpuState *cpu, uint16_t xy) {
-    int8_t d = static_cast<int8_t>(mem_read(cpu->pc++));
+CPU_INLINE uint16_t cpu_index_address(CpuRun &cpu, uint16_t xy) {
+    int8_t d = static_cast<int8_t>(mem_read(cpu.pc++));
     return static_cast<uint16_t>(xy + d);
 }
 
-template <bool UseIY> CPU_INLINE uint16_t &cpu_index_pair(CpuState *cpu) {
+template <bool UseIY> CPU_INLINE uint16_t &cpu_index_pair(CpuRun &cpu) {
     if constexpr (UseIY)
         return cpu->iy;
     else
         return cpu->ix;
 }
-template <bool UseIY> CPU_INLINE uint8_t &cpu_index_high(CpuState *cpu) {
+template <bool UseIY> CPU_INLINE uint8_t &cpu_index_high(CpuRun &cpu) {
     if constexpr (UseIY)
         return cpu->iyh;
     else
         return cpu->ixh;
 }
-template <bool UseIY> CPU_INLINE uint8_t &cpu_index_low(CpuState *cpu) {
+template <bool UseIY> CPU_INLINE uint8_t &cpu_index_low(CpuRun &cpu) {
     if constexpr (UseIY)
         return cpu->iyl;
     else
         return cpu->ixl;
 }
 
-template <bool UseIY> CPU_INLINE void cpu_index_cb_step(CpuState *cpu) {
+template <bool UseIY> CPU_INLINE void cpu_index_cb_step(CpuRun &cpu) {
     uint16_t address = cpu_index_address(cpu, cpu_index_pair<UseIY>(cpu));
-    uint8_t op = mem_read(cpu->pc++);
+    uint8_t op = mem_read(cpu.pc++);
     cpu->cycles_left -= cycles_index_cb[op];
     unsigned x = op >> 6, y = (op >> 3) & 7;
     if (x == 1) { // BIT y,(XY+d) whatever the register field
@@ -49,8 +49,8 @@ template <bool UseIY> CPU_INLINE void cpu_index_cb_step(CpuState *cpu) {
     mem_write(address, result);
 }
 
-template <bool UseIY> CPU_INLINE void cpu_index_step(CpuState *cpu) {
-    uint8_t op = mem_read(cpu->pc++);
+template <bool UseIY> CPU_INLINE void cpu_index_step(CpuRun &cpu) {
+    uint8_t op = mem_read(cpu.pc++);
     cpu->cycles_left -= cycles_index[op];
     uint16_t &xy = cpu_index_pair<UseIY>(cpu);
     uint8_t &xh = cpu_index_high<UseIY>(cpu);
@@ -165,13 +165,13 @@ template <bool UseIY> CPU_INLINE void cpu_index_step(CpuState *cpu) {
         break;
     }
     case 0xE5: cpu_push(cpu, xy); break;
-    case 0xE9: cpu->pc = xy; break;
+    case 0xE9: cpu.pc = xy; break;
     case 0xF9: cpu->sp = xy; break;
 
     case 0xCB: cpu_index_cb_step<UseIY>(cpu); break;
     case 0xDD:
-    case 0xFD: cpu->pc--; break; // the later prefix alone decides
-    case 0xED: break;            // DD ED: both bytes consumed, nothing done
+    case 0xFD: cpu.pc--; break; // the later prefix alone decides
+    case 0xED: break;           // DD ED: both bytes consumed, nothing done
     default: cpu_exec_base<true>(cpu, op); break;
     }
 }

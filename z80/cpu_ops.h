@@ -7,16 +7,38 @@
 
 #define CPU_INLINE inline __attribute__((always_inline))
 
+// The processor as the step loop works on it: the state, with the program
+// counter held apart in the loop's own local. The fetch chain (PC, opcode,
+// jump) then never goes through memory, which it would otherwise do on every
+// instruction: calls inside the loop keep the compiler from holding any field
+// of the state in a register. Every other register is reached through ->;
+// cpu.pc is the live PC, and the state's pc is only brought up to date
+// (cpu_pc_store) before something out of line may look at it or change it:
+// the hooks, and the end of a run (cpu_pc_load takes it back).
+struct CpuRun {
+    CpuState *state;
+    uint16_t pc;
+    CpuState *operator->() const { return state; }
+};
+
+CPU_INLINE void cpu_pc_store(CpuRun &cpu) {
+    cpu.state->pc = cpu.pc;
+}
+
+CPU_INLINE void cpu_pc_load(CpuRun &cpu) {
+    cpu.pc = cpu.state->pc;
+}
+
 // Flags that the masked instructions (rotates of A, ADD rr, BIT, ...) keep.
 constexpr uint8_t CPU_KEEP_SZP53 = FLAG_S | FLAG_Z | FLAG_PV | FLAG_5 | FLAG_3;
 
-CPU_INLINE uint8_t cpu_fetch8(CpuState *cpu) {
-    return mem_read(cpu->pc++);
+CPU_INLINE uint8_t cpu_fetch8(CpuRun &cpu) {
+    return mem_read(cpu.pc++);
 }
 
-CPU_INLINE uint16_t cpu_fetch16(CpuState *cpu) {
-    uint8_t low = mem_read(cpu->pc++);
-    uint8_t high = mem_read(cpu->pc++);
+CPU_INLINE uint16_t cpu_fetch16(CpuRun &cpu) {
+    uint8_t low = mem_read(cpu.pc++);
+    uint8_t high = mem_read(cpu.pc++);
     return static_cast<uint16_t>(high << 8 | low);
 }
 
@@ -31,12 +53,12 @@ CPU_INLINE void cpu_write16(uint16_t address, uint16_t value) {
     mem_write(static_cast<uint16_t>(address + 1), static_cast<uint8_t>(value >> 8));
 }
 
-CPU_INLINE void cpu_push(CpuState *cpu, uint16_t value) {
+CPU_INLINE void cpu_push(CpuRun &cpu, uint16_t value) {
     mem_write(--cpu->sp, static_cast<uint8_t>(value >> 8));
     mem_write(--cpu->sp, static_cast<uint8_t>(value));
 }
 
-CPU_INLINE uint16_t cpu_pop(CpuState *cpu) {
+CPU_INLINE uint16_t cpu_pop(CpuRun &cpu) {
     uint8_t low = mem_read(cpu->sp++);
     uint8_t high = mem_read(cpu->sp++);
     return static_cast<uint16_t>(high << 8 | low);
@@ -44,7 +66,7 @@ CPU_INLINE uint16_t cpu_pop(CpuState *cpu) {
 
 // Register field r (0 B, 1 C, 2 D, 3 E, 4 H, 5 L, 7 A); 6, the memory
 // operand, is handled by the callers.
-CPU_INLINE uint8_t &cpu_reg8(CpuState *cpu, unsigned r) {
+CPU_INLINE uint8_t &cpu_reg8(CpuRun &cpu, unsigned r) {
     switch (r & 7) {
     case 0: return cpu->b;
     case 1: return cpu->c;
@@ -57,21 +79,21 @@ CPU_INLINE uint8_t &cpu_reg8(CpuState *cpu, unsigned r) {
 }
 
 // Condition field cc: NZ, Z, NC, C, PO, PE, P, M.
-CPU_INLINE bool cpu_condition(const CpuState *cpu, unsigned cc) {
+CPU_INLINE bool cpu_condition(const CpuRun &cpu, unsigned cc) {
     static constexpr uint8_t mask[4] = {FLAG_Z, FLAG_C, FLAG_PV, FLAG_S};
     bool set = (cpu->f & mask[cc >> 1]) != 0;
     return (cc & 1) ? set : !set;
 }
 
 // Relative jump: the displacement byte is at pc.
-CPU_INLINE void cpu_jump_relative(CpuState *cpu) {
-    int8_t e = static_cast<int8_t>(mem_read(cpu->pc));
-    cpu->pc = static_cast<uint16_t>(cpu->pc + 1 + e);
+CPU_INLINE void cpu_jump_relative(CpuRun &cpu) {
+    int8_t e = static_cast<int8_t>(mem_read(cpu.pc));
+    cpu.pc = static_cast<uint16_t>(cpu.pc + 1 + e);
 }
 
 // ---- 8-bit arithmetic and logic; bits 5 and 3 always end up clear ----
 
-CPU_INLINE void cpu_add_a(CpuState *cpu, uint8_t v, unsigned carry) {
+CPU_INLINE void cpu_add_a(CpuRun &cpu, uint8_t v, unsigned carry) {
     unsigned a = cpu->a, r = a + v + carry;
     uint8_t res = static_cast<uint8_t>(r);
     cpu->f = static_cast<uint8_t>(flags_sz[res] | ((a ^ v ^ r) & FLAG_H) |
@@ -80,7 +102,7 @@ CPU_INLINE void cpu_add_a(CpuState *cpu, uint8_t v, unsigned carry) {
 }
 
 // Returns A - v - carry and sets the flags of SUB/SBC/CP.
-CPU_INLINE uint8_t cpu_sub_flags(CpuState *cpu, uint8_t v, unsigned carry) {
+CPU_INLINE uint8_t cpu_sub_flags(CpuRun &cpu, uint8_t v, unsigned carry) {
     unsigned a = cpu->a, r = a - v - carry;
     uint8_t res = static_cast<uint8_t>(r);
     cpu->f = static_cast<uint8_t>(flags_sz[res] | ((a ^ v ^ r) & FLAG_H) |
@@ -88,31 +110,31 @@ CPU_INLINE uint8_t cpu_sub_flags(CpuState *cpu, uint8_t v, unsigned carry) {
     return res;
 }
 
-CPU_INLINE void cpu_sub_a(CpuState *cpu, uint8_t v, unsigned carry) {
+CPU_INLINE void cpu_sub_a(CpuRun &cpu, uint8_t v, unsigned carry) {
     cpu->a = cpu_sub_flags(cpu, v, carry);
 }
 
-CPU_INLINE void cpu_and_a(CpuState *cpu, uint8_t v) {
+CPU_INLINE void cpu_and_a(CpuRun &cpu, uint8_t v) {
     cpu->a &= v;
     cpu->f = flags_szp[cpu->a] | FLAG_H;
 }
 
-CPU_INLINE void cpu_xor_a(CpuState *cpu, uint8_t v) {
+CPU_INLINE void cpu_xor_a(CpuRun &cpu, uint8_t v) {
     cpu->a ^= v;
     cpu->f = flags_szp[cpu->a];
 }
 
-CPU_INLINE void cpu_or_a(CpuState *cpu, uint8_t v) {
+CPU_INLINE void cpu_or_a(CpuRun &cpu, uint8_t v) {
     cpu->a |= v;
     cpu->f = flags_szp[cpu->a];
 }
 
-CPU_INLINE void cpu_cp_a(CpuState *cpu, uint8_t v) {
+CPU_INLINE void cpu_cp_a(CpuRun &cpu, uint8_t v) {
     cpu_sub_flags(cpu, v, 0);
 }
 
 // The eight operations of rows 80-BF and of the immediate forms, by bits 5-3.
-CPU_INLINE void cpu_alu(CpuState *cpu, unsigned operation, uint8_t v) {
+CPU_INLINE void cpu_alu(CpuRun &cpu, unsigned operation, uint8_t v) {
     switch (operation & 7) {
     case 0: cpu_add_a(cpu, v, 0); break;
     case 1: cpu_add_a(cpu, v, cpu->f & FLAG_C); break;
@@ -125,14 +147,14 @@ CPU_INLINE void cpu_alu(CpuState *cpu, unsigned operation, uint8_t v) {
     }
 }
 
-CPU_INLINE uint8_t cpu_inc8(CpuState *cpu, uint8_t v) {
+CPU_INLINE uint8_t cpu_inc8(CpuRun &cpu, uint8_t v) {
     uint8_t r = static_cast<uint8_t>(v + 1);
     cpu->f = static_cast<uint8_t>((cpu->f & FLAG_C) | flags_sz[r] | ((r & 0x0F) == 0 ? FLAG_H : 0) |
                                   (r == 0x80 ? FLAG_PV : 0));
     return r;
 }
 
-CPU_INLINE uint8_t cpu_dec8(CpuState *cpu, uint8_t v) {
+CPU_INLINE uint8_t cpu_dec8(CpuRun &cpu, uint8_t v) {
     uint8_t r = static_cast<uint8_t>(v - 1);
     cpu->f = static_cast<uint8_t>((cpu->f & FLAG_C) | flags_sz[r] | FLAG_N |
                                   ((r & 0x0F) == 0x0F ? FLAG_H : 0) | (r == 0x7F ? FLAG_PV : 0));
@@ -141,14 +163,14 @@ CPU_INLINE uint8_t cpu_dec8(CpuState *cpu, uint8_t v) {
 
 // ---- 16-bit arithmetic ----
 
-CPU_INLINE uint16_t cpu_add16(CpuState *cpu, uint16_t a, uint16_t v) {
+CPU_INLINE uint16_t cpu_add16(CpuRun &cpu, uint16_t a, uint16_t v) {
     unsigned r = unsigned{a} + v;
     cpu->f =
         static_cast<uint8_t>((cpu->f & CPU_KEEP_SZP53) | (((a ^ v ^ r) >> 8) & FLAG_H) | (r >> 16));
     return static_cast<uint16_t>(r);
 }
 
-CPU_INLINE void cpu_adc_hl(CpuState *cpu, uint16_t v) {
+CPU_INLINE void cpu_adc_hl(CpuRun &cpu, uint16_t v) {
     unsigned a = cpu->hl, r = a + v + (cpu->f & FLAG_C);
     uint16_t res = static_cast<uint16_t>(r);
     cpu->f = static_cast<uint8_t>(((res >> 8) & FLAG_S) | (res == 0 ? FLAG_Z : 0) |
@@ -157,7 +179,7 @@ CPU_INLINE void cpu_adc_hl(CpuState *cpu, uint16_t v) {
     cpu->hl = res;
 }
 
-CPU_INLINE void cpu_sbc_hl(CpuState *cpu, uint16_t v) {
+CPU_INLINE void cpu_sbc_hl(CpuRun &cpu, uint16_t v) {
     unsigned a = cpu->hl, r = a - v - (cpu->f & FLAG_C);
     uint16_t res = static_cast<uint16_t>(r);
     cpu->f = static_cast<uint8_t>(((res >> 8) & FLAG_S) | (res == 0 ? FLAG_Z : 0) |
@@ -169,7 +191,7 @@ CPU_INLINE void cpu_sbc_hl(CpuState *cpu, uint16_t v) {
 // ---- rotates and shifts ----
 
 // The CB rotate/shift selected by bits 5-3 of the opcode; F is built anew.
-CPU_INLINE uint8_t cpu_rotate(CpuState *cpu, unsigned operation, uint8_t v) {
+CPU_INLINE uint8_t cpu_rotate(CpuRun &cpu, unsigned operation, uint8_t v) {
     unsigned r, carry;
     switch (operation & 7) {
     case 0: r = (v << 1) | (v >> 7), carry = v >> 7; break;                // RLC
@@ -187,7 +209,7 @@ CPU_INLINE uint8_t cpu_rotate(CpuState *cpu, unsigned operation, uint8_t v) {
 }
 
 // BIT: S, P/V, bits 5 and 3 and C are kept; Z from the bit, H set, N clear.
-CPU_INLINE void cpu_bit(CpuState *cpu, unsigned bit, uint8_t v) {
+CPU_INLINE void cpu_bit(CpuRun &cpu, unsigned bit, uint8_t v) {
     cpu->f = static_cast<uint8_t>((cpu->f & (FLAG_S | FLAG_PV | FLAG_5 | FLAG_3 | FLAG_C)) |
                                   FLAG_H | ((v >> bit) & 1 ? 0 : FLAG_Z));
 }

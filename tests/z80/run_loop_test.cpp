@@ -382,6 +382,66 @@ INSTANTIATE_TEST_SUITE_P(RunLoop, History,
                                            HistoryRun{"checked", true}),
                          [](const auto &info) { return std::string(info.param.what); });
 
+// Inside a frame run the loops keep the PC apart from the state: the hook
+// and the trap hook must still see the live PC, and may move it (an accepted
+// interrupt, a trap that redirects), with the next fetch from where they left it.
+enum class RunKind { plain, recorded, checked };
+
+class PcInHooks : public RunLoop, public ::testing::WithParamInterface<RunKind> {};
+
+TEST_P(PcInHooks, HooksSeeThePcAndMoveItMidRun) {
+    load(0x1000, {0xFB,                   // EI
+                  0xDD, 0x21, 0x34, 0x12, // LD IX,0x1234
+                  0xC3, 0x00, 0x11});     // JP 0x1100
+    test_bus_load(0x1100, {0x00});        // NOP: its hook accepts an interrupt
+    test_bus_load(0x0038, {0xED, 0xFE});  // trap: it moves the PC to 0x2000
+    test_bus_load(0x2000, {0x3C, 0x76});  // INC A; HALT
+    cpu.run_state = CPU_IM1;
+    std::vector<uint16_t> seen;
+    test_bus.hook = [&](CpuState *c) {
+        seen.push_back(c->pc);
+        if (c->pc == 0x1101) cpu_interrupt(c, 0);
+    };
+    test_bus.trap = [](CpuState *c) { c->pc = 0x2000; };
+
+    CpuHistoryEntry ring[16] = {};
+    static uint8_t before[0x10000] = {};
+    uint8_t after = 0;
+    const CpuStops stops{before, &after};
+    uint32_t count = 0;
+    switch (GetParam()) {
+    case RunKind::plain: EXPECT_EQ(cpu_run_frame(&cpu), 0x2001); break;
+    case RunKind::recorded:
+        EXPECT_EQ(cpu_run_frame_recorded(&cpu, ring, 15, &count), 0x2001);
+        break;
+    case RunKind::checked: cpu_run_frame_checked(&cpu, &stops, ring, 15, &count); break;
+    }
+
+    // The hook's view after each step; the HALT runs twice, the second time
+    // taking the counter below zero.
+    EXPECT_EQ(seen, (std::vector<uint16_t>{0x1001, 0x1005, 0x1100, 0x1101, 0x2000, 0x2001, 0x2001,
+                                           0x2001}));
+    EXPECT_EQ(cpu.pc, 0x2001);
+    EXPECT_EQ(stacked(), 0x1101);
+    EXPECT_EQ(cpu.a, 1);
+    EXPECT_EQ(cpu.ix, 0x1234);
+    if (GetParam() != RunKind::plain) {
+        const uint16_t expected[] = {0x1000, 0x1001, 0x1005, 0x1100,
+                                     0x0038, 0x2000, 0x2001, 0x2001};
+        ASSERT_EQ(count, 8u);
+        for (uint32_t i = 0; i < count; i++) EXPECT_EQ(ring[i].pc, expected[i]) << i;
+    }
+}
+
+std::string run_kind_name(const ::testing::TestParamInfo<RunKind> &info) {
+    static const char *const names[] = {"plain", "recorded", "checked"};
+    return names[int(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(RunLoop, PcInHooks,
+                         ::testing::Values(RunKind::plain, RunKind::recorded, RunKind::checked),
+                         run_kind_name);
+
 TEST_F(RunLoop, CheckedRunStopsBeforeAMarkedAddressAndAfterTheFlagIsSet) {
     std::vector<uint8_t> inc_a(0x200, 0x3C);
     load(0x0000, inc_a);
