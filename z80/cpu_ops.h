@@ -17,7 +17,7 @@
 // the hooks, and the end of a run (cpu_pc_load takes it back).
 struct CpuRun {
     CpuState *state;
-    uint16_t pc;
+    uint32_t pc; // wraps at 16 bits where it is used
     CpuState *operator->() const { return state; }
 };
 

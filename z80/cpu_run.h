@@ -64,7 +64,7 @@ CPU_INLINE void cpu_run_checked(CpuState *state, const CpuStops *stops, CpuHisto
     const uint8_t *before = stops->before;
     CpuHistoryCursor history = cpu_history_cursor(ring, ring_mask, *count);
     CpuRun cpu{state, state->pc};
-    while (state->cycles_left >= 0 && !before[cpu.pc]) {
+    while (state->cycles_left >= 0 && !before[uint16_t(cpu.pc)]) {
         cpu_step_recorded(cpu, history.entry);
         cpu_history_advance(&history);
         cpu_step_hook(cpu);

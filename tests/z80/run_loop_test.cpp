@@ -433,6 +433,31 @@ TEST_P(PcInHooks, HooksSeeThePcAndMoveItMidRun) {
     }
 }
 
+TEST_P(PcInHooks, PcWrapsFromTheTopOfMemoryToTheBottom) {
+    load(0xFFFF, {0x00});                // NOP, the last byte of memory
+    test_bus_load(0x0000, {0x3C, 0x3C}); // INC A; INC A
+    cpu.cycles_left = 5;                 // NOP 5 -> 1, INC A 1 -> -3
+    CpuHistoryEntry ring[16] = {};
+    // A flag just past the 64 KB: a PC looked up there unwrapped would stop the run.
+    static uint8_t before[0x10001] = {};
+    before[0x10000] = 1;
+    uint8_t after = 0;
+    const CpuStops stops{before, &after};
+    uint32_t count = 0;
+    switch (GetParam()) {
+    case RunKind::plain: cpu_run_frame(&cpu); break;
+    case RunKind::recorded: cpu_run_frame_recorded(&cpu, ring, 15, &count); break;
+    case RunKind::checked: cpu_run_frame_checked(&cpu, &stops, ring, 15, &count); break;
+    }
+    EXPECT_EQ(cpu.pc, 0x0001);
+    EXPECT_EQ(cpu.a, 1);
+    if (GetParam() != RunKind::plain) {
+        ASSERT_EQ(count, 2u);
+        EXPECT_EQ(ring[0].pc, 0xFFFF);
+        EXPECT_EQ(ring[1].pc, 0x0000);
+    }
+}
+
 std::string run_kind_name(const ::testing::TestParamInfo<RunKind> &info) {
     static const char *const names[] = {"plain", "recorded", "checked"};
     return names[int(info.param)];
