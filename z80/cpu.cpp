@@ -15,18 +15,20 @@ void cpu_reset(CpuState *cpu) {
 }
 
 uint16_t cpu_execute(CpuState *state) {
-    CpuRun cpu{state, state->pc};
+    CpuRun cpu = cpu_run_begin(state);
     cpu_step(cpu);
     cpu_step_hook(cpu);
+    cpu_run_store(cpu);
     return cpu.pc;
 }
 
 uint16_t cpu_run_frame(CpuState *state) {
-    CpuRun cpu{state, state->pc};
+    CpuRun cpu = cpu_run_begin(state);
     while (state->cycles_left >= 0) {
         cpu_step(cpu);
         cpu_step_hook(cpu);
     }
+    cpu_run_store(cpu);
     state->cycles_left += state->cycles_per_frame;
     return cpu.pc;
 }
@@ -34,12 +36,13 @@ uint16_t cpu_run_frame(CpuState *state) {
 uint16_t cpu_run_frame_recorded(CpuState *state, CpuHistoryEntry *ring, uint32_t ring_mask,
                                 uint32_t *count) {
     CpuHistoryCursor history = cpu_history_cursor(ring, ring_mask, *count);
-    CpuRun cpu{state, state->pc};
+    CpuRun cpu = cpu_run_begin(state);
     while (state->cycles_left >= 0) {
         cpu_step_recorded(cpu, history.entry);
         cpu_history_advance(&history);
         cpu_step_hook(cpu);
     }
+    cpu_run_store(cpu);
     *count = cpu_history_count(&history, *count);
     state->cycles_left += state->cycles_per_frame;
     return cpu.pc;

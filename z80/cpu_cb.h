@@ -18,5 +18,5 @@ CPU_INLINE void cpu_cb_step(CpuRun &cpu) {
     if (z == 6)
         mem_write(cpu->hl, result);
     else
-        cpu_reg8(cpu, z) = result;
+        cpu_reg8_set(cpu, z, result);
 }

@@ -21,7 +21,7 @@ CPU_INLINE uint16_t &cpu_pair(CpuRun &cpu, unsigned p) {
 
 CPU_INLINE uint8_t cpu_in_c(CpuRun &cpu) {
     uint8_t v = port_in(cpu->c);
-    cpu->f = static_cast<uint8_t>((cpu->f & FLAG_C) | flags_szp[v]);
+    cpu.f = static_cast<uint8_t>((cpu.f & FLAG_C) | flags_szp[v]);
     return v;
 }
 
@@ -39,9 +39,9 @@ CPU_INLINE uint8_t cpu_cp_block_once(CpuRun &cpu, int step) {
     uint8_t v = mem_read(cpu->hl);
     cpu->hl = static_cast<uint16_t>(cpu->hl + step);
     cpu->bc--;
-    uint8_t r = static_cast<uint8_t>(cpu->a - v);
-    cpu->f = static_cast<uint8_t>((cpu->f & FLAG_C) | flags_sz[r] | ((cpu->a ^ v ^ r) & FLAG_H) |
-                                  FLAG_N);
+    uint8_t r = static_cast<uint8_t>(cpu.a - v);
+    cpu.f =
+        static_cast<uint8_t>((cpu.f & FLAG_C) | flags_sz[r] | ((cpu.a ^ v ^ r) & FLAG_H) | FLAG_N);
     return r;
 }
 
@@ -76,13 +76,13 @@ CPU_INLINE void cpu_ldir(CpuRun &cpu, int step) {
         bool more = cpu_block_continue(cpu);
         if (cpu->bc == 0) {
             cpu->cycles_left += CPU_BLOCK_LAST_REFUND;
-            cpu->f &= FLAG_S | FLAG_Z | FLAG_5 | FLAG_3 | FLAG_C;
+            cpu.f &= FLAG_S | FLAG_Z | FLAG_5 | FLAG_3 | FLAG_C;
             return;
         }
         if (!more) {
             cpu.pc = static_cast<uint16_t>(cpu.pc - 2);
-            cpu->f = static_cast<uint8_t>((cpu->f & (FLAG_S | FLAG_Z | FLAG_5 | FLAG_3 | FLAG_C)) |
-                                          FLAG_PV);
+            cpu.f = static_cast<uint8_t>((cpu.f & (FLAG_S | FLAG_Z | FLAG_5 | FLAG_3 | FLAG_C)) |
+                                         FLAG_PV);
             return;
         }
     }
@@ -98,12 +98,12 @@ CPU_INLINE void cpu_cpir(CpuRun &cpu, int step) {
         }
         if (r == 0) {
             cpu->cycles_left += CPU_BLOCK_LAST_REFUND;
-            cpu->f = static_cast<uint8_t>((cpu->f & FLAG_C) | FLAG_Z | FLAG_PV | FLAG_N);
+            cpu.f = static_cast<uint8_t>((cpu.f & FLAG_C) | FLAG_Z | FLAG_PV | FLAG_N);
             return;
         }
         if (!more) {
             cpu.pc = static_cast<uint16_t>(cpu.pc - 2);
-            cpu->f |= FLAG_PV;
+            cpu.f |= FLAG_PV;
             return;
         }
     }
@@ -118,12 +118,12 @@ template <bool In> CPU_INLINE void cpu_io_repeat(CpuRun &cpu, int step) {
         bool more = cpu_block_continue(cpu);
         if (cpu->b == 0) {
             cpu->cycles_left += CPU_BLOCK_LAST_REFUND;
-            cpu->f = FLAG_Z | FLAG_N;
+            cpu.f = FLAG_Z | FLAG_N;
             return;
         }
         if (!more) {
             cpu.pc = static_cast<uint16_t>(cpu.pc - 2);
-            cpu->f = FLAG_N;
+            cpu.f = FLAG_N;
             return;
         }
     }
@@ -141,7 +141,7 @@ CPU_INLINE void cpu_ed_step(CpuRun &cpu) {
     case 0x60: cpu->h = cpu_in_c(cpu); break;
     case 0x68: cpu->l = cpu_in_c(cpu); break;
     case 0x70: cpu_in_c(cpu); break; // IN (C): flags only
-    case 0x78: cpu->a = cpu_in_c(cpu); break;
+    case 0x78: cpu.a = cpu_in_c(cpu); break;
 
     case 0x41: port_out(cpu->c, cpu->b); break;
     case 0x49: port_out(cpu->c, cpu->c); break;
@@ -149,7 +149,7 @@ CPU_INLINE void cpu_ed_step(CpuRun &cpu) {
     case 0x59: port_out(cpu->c, cpu->e); break;
     case 0x61: port_out(cpu->c, cpu->h); break;
     case 0x69: port_out(cpu->c, cpu->l); break;
-    case 0x79: port_out(cpu->c, cpu->a); break;
+    case 0x79: port_out(cpu->c, cpu.a); break;
 
     case 0x42:
     case 0x52:
@@ -169,10 +169,10 @@ CPU_INLINE void cpu_ed_step(CpuRun &cpu) {
     case 0x7B: cpu_pair(cpu, p) = cpu_read16(cpu_fetch16(cpu)); break;
 
     case 0x44: { // NEG
-        uint8_t old = cpu->a;
-        cpu->a = static_cast<uint8_t>(0 - old);
-        cpu->f =
-            static_cast<uint8_t>(flags_sz[cpu->a] | ((old ^ cpu->a) & FLAG_H) |
+        uint8_t old = cpu.a;
+        cpu.a = static_cast<uint8_t>(0 - old);
+        cpu.f =
+            static_cast<uint8_t>(flags_sz[cpu.a] | ((old ^ cpu.a) & FLAG_H) |
                                  (old == 0x80 ? FLAG_PV : 0) | FLAG_N | (old != 0 ? FLAG_C : 0));
         break;
     }
@@ -189,53 +189,53 @@ CPU_INLINE void cpu_ed_step(CpuRun &cpu) {
     case 0x5E:
         cpu->run_state = static_cast<uint8_t>((cpu->run_state & ~(CPU_IM1 | CPU_IM2)) | CPU_IM2);
         break;
-    case 0x47: cpu->i = cpu->a; break;
+    case 0x47: cpu->i = cpu.a; break;
     case 0x4F: break; // LD R,A: there is no R register
     case 0x57:        // LD A,I
-        cpu->a = cpu->i;
-        cpu->f = static_cast<uint8_t>((cpu->f & FLAG_C) | flags_sz[cpu->a] |
-                                      ((cpu->run_state & CPU_IFF1) ? FLAG_PV : 0));
+        cpu.a = cpu->i;
+        cpu.f = static_cast<uint8_t>((cpu.f & FLAG_C) | flags_sz[cpu.a] |
+                                     ((cpu->run_state & CPU_IFF1) ? FLAG_PV : 0));
         break;
     case 0x5F: // LD A,R: a stand-in that changes as time goes on
-        cpu->a = static_cast<uint8_t>(0u - static_cast<uint32_t>(cpu->cycles_left));
-        cpu->f = static_cast<uint8_t>((cpu->f & FLAG_C) | flags_sz[cpu->a] |
-                                      ((cpu->run_state & CPU_IFF1) ? FLAG_PV : 0));
+        cpu.a = static_cast<uint8_t>(0u - static_cast<uint32_t>(cpu->cycles_left));
+        cpu.f = static_cast<uint8_t>((cpu.f & FLAG_C) | flags_sz[cpu.a] |
+                                     ((cpu->run_state & CPU_IFF1) ? FLAG_PV : 0));
         break;
     case 0x67: { // RRD
         uint8_t v = mem_read(cpu->hl);
-        mem_write(cpu->hl, static_cast<uint8_t>(cpu->a << 4 | v >> 4));
-        cpu->a = static_cast<uint8_t>((cpu->a & 0xF0) | (v & 0x0F));
-        cpu->f = static_cast<uint8_t>((cpu->f & FLAG_C) | flags_szp[cpu->a]);
+        mem_write(cpu->hl, static_cast<uint8_t>(cpu.a << 4 | v >> 4));
+        cpu.a = static_cast<uint8_t>((cpu.a & 0xF0) | (v & 0x0F));
+        cpu.f = static_cast<uint8_t>((cpu.f & FLAG_C) | flags_szp[cpu.a]);
         break;
     }
     case 0x6F: { // RLD
         uint8_t v = mem_read(cpu->hl);
-        mem_write(cpu->hl, static_cast<uint8_t>(v << 4 | (cpu->a & 0x0F)));
-        cpu->a = static_cast<uint8_t>((cpu->a & 0xF0) | (v >> 4));
-        cpu->f = static_cast<uint8_t>((cpu->f & FLAG_C) | flags_szp[cpu->a]);
+        mem_write(cpu->hl, static_cast<uint8_t>(v << 4 | (cpu.a & 0x0F)));
+        cpu.a = static_cast<uint8_t>((cpu.a & 0xF0) | (v >> 4));
+        cpu.f = static_cast<uint8_t>((cpu.f & FLAG_C) | flags_szp[cpu.a]);
         break;
     }
 
     case 0xA0:
     case 0xA8:
         cpu_ld_block_once(cpu, op == 0xA0 ? 1 : -1);
-        cpu->f = static_cast<uint8_t>((cpu->f & (FLAG_S | FLAG_Z | FLAG_5 | FLAG_3 | FLAG_C)) |
-                                      (cpu->bc != 0 ? FLAG_PV : 0));
+        cpu.f = static_cast<uint8_t>((cpu.f & (FLAG_S | FLAG_Z | FLAG_5 | FLAG_3 | FLAG_C)) |
+                                     (cpu->bc != 0 ? FLAG_PV : 0));
         break;
     case 0xA1:
     case 0xA9:
         cpu_cp_block_once(cpu, op == 0xA1 ? 1 : -1);
-        if (cpu->bc != 0) cpu->f |= FLAG_PV;
+        if (cpu->bc != 0) cpu.f |= FLAG_PV;
         break;
     case 0xA2:
     case 0xAA:
         cpu_in_block_once(cpu, op == 0xA2 ? 1 : -1);
-        cpu->f = cpu_io_block_flags(cpu);
+        cpu.f = cpu_io_block_flags(cpu);
         break;
     case 0xA3:
     case 0xAB:
         cpu_out_block_once(cpu, op == 0xA3 ? 1 : -1);
-        cpu->f = cpu_io_block_flags(cpu);
+        cpu.f = cpu_io_block_flags(cpu);
         break;
 
     case 0xB0: cpu_ldir(cpu, 1); break;
@@ -249,9 +249,9 @@ CPU_INLINE void cpu_ed_step(CpuRun &cpu) {
 
     case 0xED: cpu.pc--; break; // ED ED: the second ED starts the next step
     case 0xFE:
-        cpu_pc_store(cpu);
+        cpu_run_store(cpu);
         cpu_trap_hook(cpu.state);
-        cpu_pc_load(cpu);
+        cpu_run_load(cpu);
         break;
     default: break; // undefined and duplicate opcodes do nothing
     }

@@ -17,6 +17,7 @@ CPU_INLINE void cpu_step_recorded(CpuRun &cpu, CpuHistoryEntry *entry) {
     uint8_t op = mem_read(pc);
     entry->pc = pc;
     cpu_history_record_registers(cpu.state, entry);
+    entry->af = cpu_af(cpu);
     cpu.pc = static_cast<uint16_t>(pc + 1);
     cpu->cycles_left -= cycles_base[op];
     cpu_exec_base<false>(cpu, op);
@@ -63,20 +64,21 @@ CPU_INLINE void cpu_run_checked(CpuState *state, const CpuStops *stops, CpuHisto
                                 uint32_t ring_mask, uint32_t *count) {
     const uint8_t *before = stops->before;
     CpuHistoryCursor history = cpu_history_cursor(ring, ring_mask, *count);
-    CpuRun cpu{state, state->pc};
+    CpuRun cpu = cpu_run_begin(state);
     while (state->cycles_left >= 0 && !before[uint16_t(cpu.pc)]) {
         cpu_step_recorded(cpu, history.entry);
         cpu_history_advance(&history);
         cpu_step_hook(cpu);
         if (*stops->after) break;
     }
+    cpu_run_store(cpu);
     *count = cpu_history_count(&history, *count);
 }
 
 CPU_INLINE void cpu_accept_interrupt(CpuState *state, uint16_t vector) {
     bool nmi = vector == CPU_NMI_VECTOR;
     if (!nmi && !(state->run_state & CPU_IFF1)) return; // dropped, not remembered
-    CpuRun cpu{state, state->pc};
+    CpuRun cpu = cpu_run_begin(state);
     uint8_t run_state = state->run_state & static_cast<uint8_t>(~(CPU_IFF1 | CPU_IFF2));
     if (state->run_state & CPU_IFF1) run_state |= CPU_IFF2;
     if (run_state & CPU_HALTED) {

@@ -20,9 +20,10 @@ inline void mem_write(uint16_t address, uint8_t value) {
 } // namespace cpu_watched
 
 uint16_t cpu_execute_watched(CpuState *state) {
-    cpu_watched::CpuRun cpu{state, state->pc};
+    cpu_watched::CpuRun cpu = cpu_watched::cpu_run_begin(state);
     cpu_watched::cpu_step(cpu);
     cpu_watched::cpu_step_hook(cpu);
+    cpu_watched::cpu_run_store(cpu);
     return cpu.pc;
 }
 

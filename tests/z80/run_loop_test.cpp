@@ -382,14 +382,15 @@ INSTANTIATE_TEST_SUITE_P(RunLoop, History,
                                            HistoryRun{"checked", true}),
                          [](const auto &info) { return std::string(info.param.what); });
 
-// Inside a frame run the loops keep the PC apart from the state: the hook
-// and the trap hook must still see the live PC, and may move it (an accepted
-// interrupt, a trap that redirects), with the next fetch from where they left it.
+// Inside a frame run the loops keep the PC, A and F apart from the state:
+// the hook and the trap hook must still see the live PC and may move it (an
+// accepted interrupt, a trap that redirects), with the next fetch from where
+// they left it; the trap hook sees and may change A and F as well.
 enum class RunKind { plain, recorded, checked };
 
-class PcInHooks : public RunLoop, public ::testing::WithParamInterface<RunKind> {};
+class RegistersInHooks : public RunLoop, public ::testing::WithParamInterface<RunKind> {};
 
-TEST_P(PcInHooks, HooksSeeThePcAndMoveItMidRun) {
+TEST_P(RegistersInHooks, HooksSeeThePcAndMoveItMidRun) {
     load(0x1000, {0xFB,                   // EI
                   0xDD, 0x21, 0x34, 0x12, // LD IX,0x1234
                   0xC3, 0x00, 0x11});     // JP 0x1100
@@ -433,7 +434,7 @@ TEST_P(PcInHooks, HooksSeeThePcAndMoveItMidRun) {
     }
 }
 
-TEST_P(PcInHooks, PcWrapsFromTheTopOfMemoryToTheBottom) {
+TEST_P(RegistersInHooks, PcWrapsFromTheTopOfMemoryToTheBottom) {
     load(0xFFFF, {0x00});                // NOP, the last byte of memory
     test_bus_load(0x0000, {0x3C, 0x3C}); // INC A; INC A
     cpu.cycles_left = 5;                 // NOP 5 -> 1, INC A 1 -> -3
@@ -458,12 +459,45 @@ TEST_P(PcInHooks, PcWrapsFromTheTopOfMemoryToTheBottom) {
     }
 }
 
+TEST_P(RegistersInHooks, TrapHookSeesAndChangesAAndF) {
+    load(0x1000, {0x3E, 0x12, // LD A,0x12
+                  0x37,       // SCF
+                  0xED, 0xFE, // trap: A = 0x40, F = carry only
+                  0xCE, 0x00, // ADC A,0
+                  0x76});     // HALT
+    uint16_t af_seen = 0;
+    test_bus.trap = [&](CpuState *c) {
+        af_seen = c->af;
+        c->a = 0x40;
+        c->f = FLAG_C;
+    };
+    CpuHistoryEntry ring[16] = {};
+    static uint8_t before[0x10000] = {};
+    uint8_t after = 0;
+    const CpuStops stops{before, &after};
+    uint32_t count = 0;
+    switch (GetParam()) {
+    case RunKind::plain: cpu_run_frame(&cpu); break;
+    case RunKind::recorded: cpu_run_frame_recorded(&cpu, ring, 15, &count); break;
+    case RunKind::checked: cpu_run_frame_checked(&cpu, &stops, ring, 15, &count); break;
+    }
+    EXPECT_EQ(af_seen >> 8, 0x12);
+    EXPECT_EQ(af_seen & FLAG_C, FLAG_C);
+    EXPECT_EQ(cpu.a, 0x41);
+    EXPECT_EQ(cpu.f & FLAG_C, 0);
+    if (GetParam() != RunKind::plain) {
+        ASSERT_GE(count, 4u);
+        EXPECT_EQ(ring[3].pc, 0x1005); // ADC, with the trap's A and F before it
+        EXPECT_EQ(ring[3].af, 0x4000 | FLAG_C);
+    }
+}
+
 std::string run_kind_name(const ::testing::TestParamInfo<RunKind> &info) {
     static const char *const names[] = {"plain", "recorded", "checked"};
     return names[int(info.param)];
 }
 
-INSTANTIATE_TEST_SUITE_P(RunLoop, PcInHooks,
+INSTANTIATE_TEST_SUITE_P(RunLoop, RegistersInHooks,
                          ::testing::Values(RunKind::plain, RunKind::recorded, RunKind::checked),
                          run_kind_name);
 
