@@ -9,13 +9,23 @@
 constexpr int32_t CPU_BLOCK_ITERATION = 21;
 constexpr int32_t CPU_BLOCK_LAST_REFUND = 5;
 
-// Register pair field of the ED 16-bit instructions: BC, DE, HL, SP.
-CPU_INLINE uint16_t &cpu_pair(CpuRun &cpu, unsigned p) {
+// Register pair field of the ED 16-bit instructions: BC, DE, HL, SP. By
+// value, so that HL stays in the loop's local.
+CPU_INLINE uint16_t cpu_pair(const CpuRun &cpu, unsigned p) {
     switch (p & 3) {
     case 0: return cpu->bc;
     case 1: return cpu->de;
-    case 2: return cpu->hl;
+    case 2: return cpu.hl;
     default: return cpu->sp;
+    }
+}
+
+CPU_INLINE void cpu_pair_set(CpuRun &cpu, unsigned p, uint16_t v) {
+    switch (p & 3) {
+    case 0: cpu->bc = v; break;
+    case 1: cpu->de = v; break;
+    case 2: cpu.hl = v; break;
+    default: cpu->sp = v; break;
     }
 }
 
@@ -27,8 +37,8 @@ CPU_INLINE uint8_t cpu_in_c(CpuRun &cpu) {
 
 // One transfer of LDI/LDD (step = +1 or -1); the flags are set by the caller.
 CPU_INLINE void cpu_ld_block_once(CpuRun &cpu, int step) {
-    uint8_t v = mem_read(cpu->hl);
-    cpu->hl = static_cast<uint16_t>(cpu->hl + step);
+    uint8_t v = mem_read(cpu.hl);
+    cpu.hl = static_cast<uint16_t>(cpu.hl + step);
     mem_write(cpu->de, v);
     cpu->de = static_cast<uint16_t>(cpu->de + step);
     cpu->bc--;
@@ -36,8 +46,8 @@ CPU_INLINE void cpu_ld_block_once(CpuRun &cpu, int step) {
 
 // One compare of CPI/CPD; returns A - v and sets S, Z, H, N (P/V clear).
 CPU_INLINE uint8_t cpu_cp_block_once(CpuRun &cpu, int step) {
-    uint8_t v = mem_read(cpu->hl);
-    cpu->hl = static_cast<uint16_t>(cpu->hl + step);
+    uint8_t v = mem_read(cpu.hl);
+    cpu.hl = static_cast<uint16_t>(cpu.hl + step);
     cpu->bc--;
     uint8_t r = static_cast<uint8_t>(cpu.a - v);
     cpu.f =
@@ -47,14 +57,14 @@ CPU_INLINE uint8_t cpu_cp_block_once(CpuRun &cpu, int step) {
 
 CPU_INLINE void cpu_in_block_once(CpuRun &cpu, int step) {
     uint8_t v = port_in(cpu->c);
-    mem_write(cpu->hl, v);
-    cpu->hl = static_cast<uint16_t>(cpu->hl + step);
+    mem_write(cpu.hl, v);
+    cpu.hl = static_cast<uint16_t>(cpu.hl + step);
     cpu->b--;
 }
 
 CPU_INLINE void cpu_out_block_once(CpuRun &cpu, int step) {
-    uint8_t v = mem_read(cpu->hl);
-    cpu->hl = static_cast<uint16_t>(cpu->hl + step);
+    uint8_t v = mem_read(cpu.hl);
+    cpu.hl = static_cast<uint16_t>(cpu.hl + step);
     port_out(cpu->c, v);
     cpu->b--;
 }
@@ -138,8 +148,8 @@ CPU_INLINE void cpu_ed_step(CpuRun &cpu) {
     case 0x48: cpu->c = cpu_in_c(cpu); break;
     case 0x50: cpu->d = cpu_in_c(cpu); break;
     case 0x58: cpu->e = cpu_in_c(cpu); break;
-    case 0x60: cpu->h = cpu_in_c(cpu); break;
-    case 0x68: cpu->l = cpu_in_c(cpu); break;
+    case 0x60: cpu_set_h(cpu, cpu_in_c(cpu)); break;
+    case 0x68: cpu_set_l(cpu, cpu_in_c(cpu)); break;
     case 0x70: cpu_in_c(cpu); break; // IN (C): flags only
     case 0x78: cpu.a = cpu_in_c(cpu); break;
 
@@ -147,8 +157,8 @@ CPU_INLINE void cpu_ed_step(CpuRun &cpu) {
     case 0x49: port_out(cpu->c, cpu->c); break;
     case 0x51: port_out(cpu->c, cpu->d); break;
     case 0x59: port_out(cpu->c, cpu->e); break;
-    case 0x61: port_out(cpu->c, cpu->h); break;
-    case 0x69: port_out(cpu->c, cpu->l); break;
+    case 0x61: port_out(cpu->c, cpu_h(cpu)); break;
+    case 0x69: port_out(cpu->c, cpu_l(cpu)); break;
     case 0x79: port_out(cpu->c, cpu.a); break;
 
     case 0x42:
@@ -166,7 +176,7 @@ CPU_INLINE void cpu_ed_step(CpuRun &cpu) {
     case 0x4B:
     case 0x5B:
     case 0x6B:
-    case 0x7B: cpu_pair(cpu, p) = cpu_read16(cpu_fetch16(cpu)); break;
+    case 0x7B: cpu_pair_set(cpu, p, cpu_read16(cpu_fetch16(cpu))); break;
 
     case 0x44: { // NEG
         uint8_t old = cpu.a;
@@ -202,15 +212,15 @@ CPU_INLINE void cpu_ed_step(CpuRun &cpu) {
                                      ((cpu->run_state & CPU_IFF1) ? FLAG_PV : 0));
         break;
     case 0x67: { // RRD
-        uint8_t v = mem_read(cpu->hl);
-        mem_write(cpu->hl, static_cast<uint8_t>(cpu.a << 4 | v >> 4));
+        uint8_t v = mem_read(cpu.hl);
+        mem_write(cpu.hl, static_cast<uint8_t>(cpu.a << 4 | v >> 4));
         cpu.a = static_cast<uint8_t>((cpu.a & 0xF0) | (v & 0x0F));
         cpu.f = static_cast<uint8_t>((cpu.f & FLAG_C) | flags_szp[cpu.a]);
         break;
     }
     case 0x6F: { // RLD
-        uint8_t v = mem_read(cpu->hl);
-        mem_write(cpu->hl, static_cast<uint8_t>(v << 4 | (cpu.a & 0x0F)));
+        uint8_t v = mem_read(cpu.hl);
+        mem_write(cpu.hl, static_cast<uint8_t>(v << 4 | (cpu.a & 0x0F)));
         cpu.a = static_cast<uint8_t>((cpu.a & 0xF0) | (v >> 4));
         cpu.f = static_cast<uint8_t>((cpu.f & FLAG_C) | flags_szp[cpu.a]);
         break;

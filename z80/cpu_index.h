@@ -109,7 +109,7 @@ template <bool UseIY> CPU_INLINE void cpu_index_step(CpuRun &cpu) {
     case 0x63: xh = cpu->e; break;
     case 0x64: break;
     case 0x65: xh = xl; break;
-    case 0x66: cpu->h = mem_read(cpu_index_address(cpu, xy)); break;
+    case 0x66: cpu_set_h(cpu, mem_read(cpu_index_address(cpu, xy))); break;
     case 0x67: xh = cpu.a; break;
     case 0x68: xl = cpu->b; break;
     case 0x69: xl = cpu->c; break;
@@ -117,14 +117,14 @@ template <bool UseIY> CPU_INLINE void cpu_index_step(CpuRun &cpu) {
     case 0x6B: xl = cpu->e; break;
     case 0x6C: xl = xh; break;
     case 0x6D: break;
-    case 0x6E: cpu->l = mem_read(cpu_index_address(cpu, xy)); break;
+    case 0x6E: cpu_set_l(cpu, mem_read(cpu_index_address(cpu, xy))); break;
     case 0x6F: xl = cpu.a; break;
     case 0x70: mem_write(cpu_index_address(cpu, xy), cpu->b); break;
     case 0x71: mem_write(cpu_index_address(cpu, xy), cpu->c); break;
     case 0x72: mem_write(cpu_index_address(cpu, xy), cpu->d); break;
     case 0x73: mem_write(cpu_index_address(cpu, xy), cpu->e); break;
-    case 0x74: mem_write(cpu_index_address(cpu, xy), cpu->h); break;
-    case 0x75: mem_write(cpu_index_address(cpu, xy), cpu->l); break;
+    case 0x74: mem_write(cpu_index_address(cpu, xy), cpu_h(cpu)); break;
+    case 0x75: mem_write(cpu_index_address(cpu, xy), cpu_l(cpu)); break;
     case 0x77: mem_write(cpu_index_address(cpu, xy), cpu.a); break;
     case 0x7C: cpu.a = xh; break;
     case 0x7D: cpu.a = xl; break;

@@ -7,28 +7,29 @@
 
 #define CPU_INLINE inline __attribute__((always_inline))
 
-// The processor as the step loops work on it: the state, with the PC, A and
-// F held apart in locals of the loop. The chains that run from one
+// The processor as the step loops work on it: the state, with the PC, A, F
+// and HL held apart in locals of the loop. The chains that run from one
 // instruction into the next (PC, opcode, jump; A and F through the
-// arithmetic) then stay in registers; through the state they would go
-// through memory on every instruction, since the calls and byte stores in
-// the loop keep the compiler from holding any field of the state in a
-// register. Every other register is reached through ->.
+// arithmetic; HL through the pointer steps) then stay in registers; through
+// the state they would go through memory on every instruction, since the
+// calls and byte stores in the loop keep the compiler from holding any field
+// of the state in a register. Every other register is reached through ->.
 //
 // The state's copies are brought up to date where something out of line may
 // look: the PC before the budget hook, which may accept an interrupt and so
-// move it (cpu_pc_load takes it back); all three before the trap hook, which
-// may change anything, and when a run or step returns. The budget hook and
-// the bus callbacks look at no other register.
+// move it (cpu_pc_load takes it back); all of them before the trap hook,
+// which may change anything, and when a run or step returns. The budget hook
+// and the bus callbacks look at no other register.
 struct CpuRun {
     CpuState *state;
     uint32_t pc; // wraps at 16 bits where it is used
     uint8_t a, f;
+    uint16_t hl;
     CpuState *operator->() const { return state; }
 };
 
 CPU_INLINE CpuRun cpu_run_begin(CpuState *state) {
-    return CpuRun{state, state->pc, state->a, state->f};
+    return CpuRun{state, state->pc, state->a, state->f, state->hl};
 }
 
 CPU_INLINE void cpu_pc_store(CpuRun &cpu) {
@@ -39,10 +40,11 @@ CPU_INLINE void cpu_run_store(CpuRun &cpu) {
     cpu.state->pc = static_cast<uint16_t>(cpu.pc);
     cpu.state->a = cpu.a;
     cpu.state->f = cpu.f;
+    cpu.state->hl = cpu.hl;
 }
 
 // After the budget hook, which may move the PC (an accepted interrupt) but
-// leaves A and F alone.
+// leaves the other registers alone.
 CPU_INLINE void cpu_pc_load(CpuRun &cpu) {
     cpu.pc = cpu.state->pc;
 }
@@ -52,6 +54,23 @@ CPU_INLINE void cpu_run_load(CpuRun &cpu) {
     cpu.pc = cpu.state->pc;
     cpu.a = cpu.state->a;
     cpu.f = cpu.state->f;
+    cpu.hl = cpu.state->hl;
+}
+
+CPU_INLINE uint8_t cpu_h(const CpuRun &cpu) {
+    return static_cast<uint8_t>(cpu.hl >> 8);
+}
+
+CPU_INLINE uint8_t cpu_l(const CpuRun &cpu) {
+    return static_cast<uint8_t>(cpu.hl);
+}
+
+CPU_INLINE void cpu_set_h(CpuRun &cpu, uint8_t h) {
+    cpu.hl = static_cast<uint16_t>(h << 8 | (cpu.hl & 0xFF));
+}
+
+CPU_INLINE void cpu_set_l(CpuRun &cpu, uint8_t l) {
+    cpu.hl = static_cast<uint16_t>((cpu.hl & 0xFF00) | l);
 }
 
 CPU_INLINE uint16_t cpu_af(const CpuRun &cpu) {
@@ -107,8 +126,8 @@ CPU_INLINE uint8_t cpu_reg8(const CpuRun &cpu, unsigned r) {
     case 1: return cpu->c;
     case 2: return cpu->d;
     case 3: return cpu->e;
-    case 4: return cpu->h;
-    case 5: return cpu->l;
+    case 4: return cpu_h(cpu);
+    case 5: return cpu_l(cpu);
     default: return cpu.a;
     }
 }
@@ -119,8 +138,8 @@ CPU_INLINE void cpu_reg8_set(CpuRun &cpu, unsigned r, uint8_t v) {
     case 1: cpu->c = v; break;
     case 2: cpu->d = v; break;
     case 3: cpu->e = v; break;
-    case 4: cpu->h = v; break;
-    case 5: cpu->l = v; break;
+    case 4: cpu_set_h(cpu, v); break;
+    case 5: cpu_set_l(cpu, v); break;
     default: cpu.a = v; break;
     }
 }
@@ -218,21 +237,21 @@ CPU_INLINE uint16_t cpu_add16(CpuRun &cpu, uint16_t a, uint16_t v) {
 }
 
 CPU_INLINE void cpu_adc_hl(CpuRun &cpu, uint16_t v) {
-    unsigned a = cpu->hl, r = a + v + (cpu.f & FLAG_C);
+    unsigned a = cpu.hl, r = a + v + (cpu.f & FLAG_C);
     uint16_t res = static_cast<uint16_t>(r);
     cpu.f = static_cast<uint8_t>(((res >> 8) & FLAG_S) | (res == 0 ? FLAG_Z : 0) |
                                  (((a ^ v ^ r) >> 8) & FLAG_H) |
                                  (((a ^ ~unsigned{v}) & (a ^ r) & 0x8000) >> 13) | (r >> 16));
-    cpu->hl = res;
+    cpu.hl = res;
 }
 
 CPU_INLINE void cpu_sbc_hl(CpuRun &cpu, uint16_t v) {
-    unsigned a = cpu->hl, r = a - v - (cpu.f & FLAG_C);
+    unsigned a = cpu.hl, r = a - v - (cpu.f & FLAG_C);
     uint16_t res = static_cast<uint16_t>(r);
     cpu.f = static_cast<uint8_t>(((res >> 8) & FLAG_S) | (res == 0 ? FLAG_Z : 0) |
                                  (((a ^ v ^ r) >> 8) & FLAG_H) |
                                  (((a ^ v) & (a ^ r) & 0x8000) >> 13) | FLAG_N | ((r >> 16) & 1));
-    cpu->hl = res;
+    cpu.hl = res;
 }
 
 // ---- rotates and shifts ----

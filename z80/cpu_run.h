@@ -18,6 +18,7 @@ CPU_INLINE void cpu_step_recorded(CpuRun &cpu, CpuHistoryEntry *entry) {
     entry->pc = pc;
     cpu_history_record_registers(cpu.state, entry);
     entry->af = cpu_af(cpu);
+    entry->hl = cpu.hl;
     cpu.pc = static_cast<uint16_t>(pc + 1);
     cpu->cycles_left -= cycles_base[op];
     cpu_exec_base<false>(cpu, op);

@@ -382,10 +382,10 @@ INSTANTIATE_TEST_SUITE_P(RunLoop, History,
                                            HistoryRun{"checked", true}),
                          [](const auto &info) { return std::string(info.param.what); });
 
-// Inside a frame run the loops keep the PC, A and F apart from the state:
-// the hook and the trap hook must still see the live PC and may move it (an
-// accepted interrupt, a trap that redirects), with the next fetch from where
-// they left it; the trap hook sees and may change A and F as well.
+// Inside a frame run the loops keep the PC, A, F and HL apart from the
+// state: the hook and the trap hook must still see the live PC and may move
+// it (an accepted interrupt, a trap that redirects), with the next fetch from
+// where they left it; the trap hook sees and may change the others as well.
 enum class RunKind { plain, recorded, checked };
 
 class RegistersInHooks : public RunLoop, public ::testing::WithParamInterface<RunKind> {};
@@ -459,17 +459,21 @@ TEST_P(RegistersInHooks, PcWrapsFromTheTopOfMemoryToTheBottom) {
     }
 }
 
-TEST_P(RegistersInHooks, TrapHookSeesAndChangesAAndF) {
-    load(0x1000, {0x3E, 0x12, // LD A,0x12
-                  0x37,       // SCF
-                  0xED, 0xFE, // trap: A = 0x40, F = carry only
-                  0xCE, 0x00, // ADC A,0
-                  0x76});     // HALT
-    uint16_t af_seen = 0;
+TEST_P(RegistersInHooks, TrapHookSeesAndChangesTheLoopsRegisters) {
+    load(0x1000, {0x21, 0x34, 0x12, // LD HL,0x1234
+                  0x3E, 0x12,       // LD A,0x12
+                  0x37,             // SCF
+                  0xED, 0xFE,       // trap: A = 0x40, F = carry only, HL = 0x2000
+                  0xCE, 0x00,       // ADC A,0
+                  0x23,             // INC HL
+                  0x76});           // HALT
+    uint16_t af_seen = 0, hl_seen = 0;
     test_bus.trap = [&](CpuState *c) {
         af_seen = c->af;
+        hl_seen = c->hl;
         c->a = 0x40;
         c->f = FLAG_C;
+        c->hl = 0x2000;
     };
     CpuHistoryEntry ring[16] = {};
     static uint8_t before[0x10000] = {};
@@ -483,12 +487,18 @@ TEST_P(RegistersInHooks, TrapHookSeesAndChangesAAndF) {
     }
     EXPECT_EQ(af_seen >> 8, 0x12);
     EXPECT_EQ(af_seen & FLAG_C, FLAG_C);
+    EXPECT_EQ(hl_seen, 0x1234);
     EXPECT_EQ(cpu.a, 0x41);
     EXPECT_EQ(cpu.f & FLAG_C, 0);
+    EXPECT_EQ(cpu.hl, 0x2001);
     if (GetParam() != RunKind::plain) {
-        ASSERT_GE(count, 4u);
-        EXPECT_EQ(ring[3].pc, 0x1005); // ADC, with the trap's A and F before it
-        EXPECT_EQ(ring[3].af, 0x4000 | FLAG_C);
+        ASSERT_GE(count, 7u);
+        EXPECT_EQ(ring[4].pc, 0x1008); // ADC, with the trap's registers before it
+        EXPECT_EQ(ring[4].af, 0x4000 | FLAG_C);
+        EXPECT_EQ(ring[4].hl, 0x2000);
+        EXPECT_EQ(ring[6].pc, 0x100B); // HALT, after ADC and INC HL
+        EXPECT_EQ(ring[6].af >> 8, 0x41);
+        EXPECT_EQ(ring[6].hl, 0x2001);
     }
 }
 
