@@ -24,7 +24,7 @@ CPU_INLINE void cpu_step_recorded(CpuRun &cpu, CpuHistoryEntry *entry) {
     cpu_exec_base<false>(cpu, op);
 }
 
-// The hook after a step sees the state whole, PC included, and may accept
+// The budget hook after a step sees the PC and the counter, and may accept
 // an interrupt, which moves the PC.
 CPU_INLINE void cpu_step_hook(CpuRun &cpu) {
     cpu_pc_store(cpu);
