@@ -14,5 +14,8 @@ uint8_t mem_read_watched(uint16_t address);
 void mem_write_watched(uint16_t address, uint8_t value);
 uint8_t port_in(uint8_t port);
 void port_out(uint8_t port, uint8_t value);
+// Sees the PC and the budget counter as they are and may accept an
+// interrupt; A, F and HL in the state are brought up to date when the run
+// returns. The trap hook sees every register and may change any.
 void cpu_budget_hook(CpuState *cpu);
 void cpu_trap_hook(CpuState *cpu);

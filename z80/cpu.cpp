@@ -14,32 +14,38 @@ void cpu_reset(CpuState *cpu) {
     cpu->cycles_left = cpu->cycles_per_frame;
 }
 
-uint16_t cpu_execute(CpuState *cpu) {
+uint16_t cpu_execute(CpuState *state) {
+    CpuRun cpu = cpu_run_begin(state);
     cpu_step(cpu);
-    cpu_budget_hook(cpu);
-    return cpu->pc;
+    cpu_step_hook(cpu);
+    cpu_run_store(cpu);
+    return cpu.pc;
 }
 
-uint16_t cpu_run_frame(CpuState *cpu) {
-    while (cpu->cycles_left >= 0) {
+uint16_t cpu_run_frame(CpuState *state) {
+    CpuRun cpu = cpu_run_begin(state);
+    while (state->cycles_left >= 0) {
         cpu_step(cpu);
-        cpu_budget_hook(cpu);
+        cpu_step_hook(cpu);
     }
-    cpu->cycles_left += cpu->cycles_per_frame;
-    return cpu->pc;
+    cpu_run_store(cpu);
+    state->cycles_left += state->cycles_per_frame;
+    return cpu.pc;
 }
 
-uint16_t cpu_run_frame_recorded(CpuState *cpu, CpuHistoryEntry *ring, uint32_t ring_mask,
+uint16_t cpu_run_frame_recorded(CpuState *state, CpuHistoryEntry *ring, uint32_t ring_mask,
                                 uint32_t *count) {
     CpuHistoryCursor history = cpu_history_cursor(ring, ring_mask, *count);
-    while (cpu->cycles_left >= 0) {
+    CpuRun cpu = cpu_run_begin(state);
+    while (state->cycles_left >= 0) {
         cpu_step_recorded(cpu, history.entry);
         cpu_history_advance(&history);
-        cpu_budget_hook(cpu);
+        cpu_step_hook(cpu);
     }
+    cpu_run_store(cpu);
     *count = cpu_history_count(&history, *count);
-    cpu->cycles_left += cpu->cycles_per_frame;
-    return cpu->pc;
+    state->cycles_left += state->cycles_per_frame;
+    return cpu.pc;
 }
 
 void cpu_run_frame_checked(CpuState *cpu, const CpuStops *stops, CpuHistoryEntry *ring,

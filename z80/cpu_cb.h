@@ -3,11 +3,11 @@
 #pragma once
 #include "z80/cpu_ops.h"
 
-CPU_INLINE void cpu_cb_step(CpuState *cpu) {
-    uint8_t op = mem_read(cpu->pc++);
+CPU_INLINE void cpu_cb_step(CpuRun &cpu) {
+    uint8_t op = mem_read(cpu.pc++);
     cpu->cycles_left -= cycles_cb[op];
     unsigned x = op >> 6, y = (op >> 3) & 7, z = op & 7;
-    uint8_t v = z == 6 ? mem_read(cpu->hl) : cpu_reg8(cpu, z);
+    uint8_t v = z == 6 ? mem_read(cpu.hl) : cpu_reg8(cpu, z);
     uint8_t result;
     switch (x) {
     case 0: result = cpu_rotate(cpu, y, v); break;
@@ -16,7 +16,7 @@ CPU_INLINE void cpu_cb_step(CpuState *cpu) {
     default: result = static_cast<uint8_t>(v | (1u << y)); break;
     }
     if (z == 6)
-        mem_write(cpu->hl, result);
+        mem_write(cpu.hl, result);
     else
-        cpu_reg8(cpu, z) = result;
+        cpu_reg8_set(cpu, z, result);
 }

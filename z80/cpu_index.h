@@ -4,33 +4,33 @@
 #include "z80/cpu_base.h"
 
 // Reads the displacement at pc and forms the operand address.
-CPU_INLINE uint16_t cpu_index_address(CpuState *cpu, uint16_t xy) {
-    int8_t d = static_cast<int8_t>(mem_read(cpu->pc++));
+CPU_INLINE uint16_t cpu_index_address(CpuRun &cpu, uint16_t xy) {
+    int8_t d = static_cast<int8_t>(mem_read(cpu.pc++));
     return static_cast<uint16_t>(xy + d);
 }
 
-template <bool UseIY> CPU_INLINE uint16_t &cpu_index_pair(CpuState *cpu) {
+template <bool UseIY> CPU_INLINE uint16_t &cpu_index_pair(CpuRun &cpu) {
     if constexpr (UseIY)
         return cpu->iy;
     else
         return cpu->ix;
 }
-template <bool UseIY> CPU_INLINE uint8_t &cpu_index_high(CpuState *cpu) {
+template <bool UseIY> CPU_INLINE uint8_t &cpu_index_high(CpuRun &cpu) {
     if constexpr (UseIY)
         return cpu->iyh;
     else
         return cpu->ixh;
 }
-template <bool UseIY> CPU_INLINE uint8_t &cpu_index_low(CpuState *cpu) {
+template <bool UseIY> CPU_INLINE uint8_t &cpu_index_low(CpuRun &cpu) {
     if constexpr (UseIY)
         return cpu->iyl;
     else
         return cpu->ixl;
 }
 
-template <bool UseIY> CPU_INLINE void cpu_index_cb_step(CpuState *cpu) {
+template <bool UseIY> CPU_INLINE void cpu_index_cb_step(CpuRun &cpu) {
     uint16_t address = cpu_index_address(cpu, cpu_index_pair<UseIY>(cpu));
-    uint8_t op = mem_read(cpu->pc++);
+    uint8_t op = mem_read(cpu.pc++);
     cpu->cycles_left -= cycles_index_cb[op];
     unsigned x = op >> 6, y = (op >> 3) & 7;
     if (x == 1) { // BIT y,(XY+d) whatever the register field
@@ -49,8 +49,8 @@ template <bool UseIY> CPU_INLINE void cpu_index_cb_step(CpuState *cpu) {
     mem_write(address, result);
 }
 
-template <bool UseIY> CPU_INLINE void cpu_index_step(CpuState *cpu) {
-    uint8_t op = mem_read(cpu->pc++);
+template <bool UseIY> CPU_INLINE void cpu_index_step(CpuRun &cpu) {
+    uint8_t op = mem_read(cpu.pc++);
     cpu->cycles_left -= cycles_index[op];
     uint16_t &xy = cpu_index_pair<UseIY>(cpu);
     uint8_t &xh = cpu_index_high<UseIY>(cpu);
@@ -109,38 +109,38 @@ template <bool UseIY> CPU_INLINE void cpu_index_step(CpuState *cpu) {
     case 0x63: xh = cpu->e; break;
     case 0x64: break;
     case 0x65: xh = xl; break;
-    case 0x66: cpu->h = mem_read(cpu_index_address(cpu, xy)); break;
-    case 0x67: xh = cpu->a; break;
+    case 0x66: cpu_set_h(cpu, mem_read(cpu_index_address(cpu, xy))); break;
+    case 0x67: xh = cpu.a; break;
     case 0x68: xl = cpu->b; break;
     case 0x69: xl = cpu->c; break;
     case 0x6A: xl = cpu->d; break;
     case 0x6B: xl = cpu->e; break;
     case 0x6C: xl = xh; break;
     case 0x6D: break;
-    case 0x6E: cpu->l = mem_read(cpu_index_address(cpu, xy)); break;
-    case 0x6F: xl = cpu->a; break;
+    case 0x6E: cpu_set_l(cpu, mem_read(cpu_index_address(cpu, xy))); break;
+    case 0x6F: xl = cpu.a; break;
     case 0x70: mem_write(cpu_index_address(cpu, xy), cpu->b); break;
     case 0x71: mem_write(cpu_index_address(cpu, xy), cpu->c); break;
     case 0x72: mem_write(cpu_index_address(cpu, xy), cpu->d); break;
     case 0x73: mem_write(cpu_index_address(cpu, xy), cpu->e); break;
-    case 0x74: mem_write(cpu_index_address(cpu, xy), cpu->h); break;
-    case 0x75: mem_write(cpu_index_address(cpu, xy), cpu->l); break;
-    case 0x77: mem_write(cpu_index_address(cpu, xy), cpu->a); break;
-    case 0x7C: cpu->a = xh; break;
-    case 0x7D: cpu->a = xl; break;
-    case 0x7E: cpu->a = mem_read(cpu_index_address(cpu, xy)); break;
+    case 0x74: mem_write(cpu_index_address(cpu, xy), cpu_h(cpu)); break;
+    case 0x75: mem_write(cpu_index_address(cpu, xy), cpu_l(cpu)); break;
+    case 0x77: mem_write(cpu_index_address(cpu, xy), cpu.a); break;
+    case 0x7C: cpu.a = xh; break;
+    case 0x7D: cpu.a = xl; break;
+    case 0x7E: cpu.a = mem_read(cpu_index_address(cpu, xy)); break;
     case 0x84: cpu_add_a(cpu, xh, 0); break;
     case 0x85: cpu_add_a(cpu, xl, 0); break;
     case 0x86: cpu_add_a(cpu, mem_read(cpu_index_address(cpu, xy)), 0); break;
-    case 0x8C: cpu_add_a(cpu, xh, cpu->f & FLAG_C); break;
-    case 0x8D: cpu_add_a(cpu, xl, cpu->f & FLAG_C); break;
-    case 0x8E: cpu_add_a(cpu, mem_read(cpu_index_address(cpu, xy)), cpu->f & FLAG_C); break;
+    case 0x8C: cpu_add_a(cpu, xh, cpu.f & FLAG_C); break;
+    case 0x8D: cpu_add_a(cpu, xl, cpu.f & FLAG_C); break;
+    case 0x8E: cpu_add_a(cpu, mem_read(cpu_index_address(cpu, xy)), cpu.f & FLAG_C); break;
     case 0x94: cpu_sub_a(cpu, xh, 0); break;
     case 0x95: cpu_sub_a(cpu, xl, 0); break;
     case 0x96: cpu_sub_a(cpu, mem_read(cpu_index_address(cpu, xy)), 0); break;
-    case 0x9C: cpu_sub_a(cpu, xh, cpu->f & FLAG_C); break;
-    case 0x9D: cpu_sub_a(cpu, xl, cpu->f & FLAG_C); break;
-    case 0x9E: cpu_sub_a(cpu, mem_read(cpu_index_address(cpu, xy)), cpu->f & FLAG_C); break;
+    case 0x9C: cpu_sub_a(cpu, xh, cpu.f & FLAG_C); break;
+    case 0x9D: cpu_sub_a(cpu, xl, cpu.f & FLAG_C); break;
+    case 0x9E: cpu_sub_a(cpu, mem_read(cpu_index_address(cpu, xy)), cpu.f & FLAG_C); break;
     case 0xA4: cpu_and_a(cpu, xh); break;
     case 0xA5: cpu_and_a(cpu, xl); break;
     case 0xA6: cpu_and_a(cpu, mem_read(cpu_index_address(cpu, xy))); break;
@@ -165,13 +165,13 @@ template <bool UseIY> CPU_INLINE void cpu_index_step(CpuState *cpu) {
         break;
     }
     case 0xE5: cpu_push(cpu, xy); break;
-    case 0xE9: cpu->pc = xy; break;
+    case 0xE9: cpu.pc = xy; break;
     case 0xF9: cpu->sp = xy; break;
 
     case 0xCB: cpu_index_cb_step<UseIY>(cpu); break;
     case 0xDD:
-    case 0xFD: cpu->pc--; break; // the later prefix alone decides
-    case 0xED: break;            // DD ED: both bytes consumed, nothing done
+    case 0xFD: cpu.pc--; break; // the later prefix alone decides
+    case 0xED: break;           // DD ED: both bytes consumed, nothing done
     default: cpu_exec_base<true>(cpu, op); break;
     }
 }

@@ -19,10 +19,12 @@ inline void mem_write(uint16_t address, uint8_t value) {
 
 } // namespace cpu_watched
 
-uint16_t cpu_execute_watched(CpuState *cpu) {
+uint16_t cpu_execute_watched(CpuState *state) {
+    cpu_watched::CpuRun cpu = cpu_watched::cpu_run_begin(state);
     cpu_watched::cpu_step(cpu);
-    cpu_budget_hook(cpu);
-    return cpu->pc;
+    cpu_watched::cpu_step_hook(cpu);
+    cpu_watched::cpu_run_store(cpu);
+    return cpu.pc;
 }
 
 void cpu_run_frame_checked_watched(CpuState *cpu, const CpuStops *stops, CpuHistoryEntry *ring,

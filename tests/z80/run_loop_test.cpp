@@ -382,6 +382,135 @@ INSTANTIATE_TEST_SUITE_P(RunLoop, History,
                                            HistoryRun{"checked", true}),
                          [](const auto &info) { return std::string(info.param.what); });
 
+// Inside a frame run the loops keep the PC, A, F and HL apart from the
+// state: the hook and the trap hook must still see the live PC and may move
+// it (an accepted interrupt, a trap that redirects), with the next fetch from
+// where they left it; the trap hook sees and may change the others as well.
+enum class RunKind { plain, recorded, checked };
+
+class RegistersInHooks : public RunLoop, public ::testing::WithParamInterface<RunKind> {};
+
+TEST_P(RegistersInHooks, HooksSeeThePcAndMoveItMidRun) {
+    load(0x1000, {0xFB,                   // EI
+                  0xDD, 0x21, 0x34, 0x12, // LD IX,0x1234
+                  0xC3, 0x00, 0x11});     // JP 0x1100
+    test_bus_load(0x1100, {0x00});        // NOP: its hook accepts an interrupt
+    test_bus_load(0x0038, {0xED, 0xFE});  // trap: it moves the PC to 0x2000
+    test_bus_load(0x2000, {0x3C, 0x76});  // INC A; HALT
+    cpu.run_state = CPU_IM1;
+    std::vector<uint16_t> seen;
+    test_bus.hook = [&](CpuState *c) {
+        seen.push_back(c->pc);
+        if (c->pc == 0x1101) cpu_interrupt(c, 0);
+    };
+    test_bus.trap = [](CpuState *c) { c->pc = 0x2000; };
+
+    CpuHistoryEntry ring[16] = {};
+    static uint8_t before[0x10000] = {};
+    uint8_t after = 0;
+    const CpuStops stops{before, &after};
+    uint32_t count = 0;
+    switch (GetParam()) {
+    case RunKind::plain: EXPECT_EQ(cpu_run_frame(&cpu), 0x2001); break;
+    case RunKind::recorded:
+        EXPECT_EQ(cpu_run_frame_recorded(&cpu, ring, 15, &count), 0x2001);
+        break;
+    case RunKind::checked: cpu_run_frame_checked(&cpu, &stops, ring, 15, &count); break;
+    }
+
+    // The hook's view after each step; the HALT runs twice, the second time
+    // taking the counter below zero.
+    EXPECT_EQ(seen, (std::vector<uint16_t>{0x1001, 0x1005, 0x1100, 0x1101, 0x2000, 0x2001, 0x2001,
+                                           0x2001}));
+    EXPECT_EQ(cpu.pc, 0x2001);
+    EXPECT_EQ(stacked(), 0x1101);
+    EXPECT_EQ(cpu.a, 1);
+    EXPECT_EQ(cpu.ix, 0x1234);
+    if (GetParam() != RunKind::plain) {
+        const uint16_t expected[] = {0x1000, 0x1001, 0x1005, 0x1100,
+                                     0x0038, 0x2000, 0x2001, 0x2001};
+        ASSERT_EQ(count, 8u);
+        for (uint32_t i = 0; i < count; i++) EXPECT_EQ(ring[i].pc, expected[i]) << i;
+    }
+}
+
+TEST_P(RegistersInHooks, PcWrapsFromTheTopOfMemoryToTheBottom) {
+    load(0xFFFF, {0x00});                // NOP, the last byte of memory
+    test_bus_load(0x0000, {0x3C, 0x3C}); // INC A; INC A
+    cpu.cycles_left = 5;                 // NOP 5 -> 1, INC A 1 -> -3
+    CpuHistoryEntry ring[16] = {};
+    // A flag just past the 64 KB: a PC looked up there unwrapped would stop the run.
+    static uint8_t before[0x10001] = {};
+    before[0x10000] = 1;
+    uint8_t after = 0;
+    const CpuStops stops{before, &after};
+    uint32_t count = 0;
+    switch (GetParam()) {
+    case RunKind::plain: cpu_run_frame(&cpu); break;
+    case RunKind::recorded: cpu_run_frame_recorded(&cpu, ring, 15, &count); break;
+    case RunKind::checked: cpu_run_frame_checked(&cpu, &stops, ring, 15, &count); break;
+    }
+    EXPECT_EQ(cpu.pc, 0x0001);
+    EXPECT_EQ(cpu.a, 1);
+    if (GetParam() != RunKind::plain) {
+        ASSERT_EQ(count, 2u);
+        EXPECT_EQ(ring[0].pc, 0xFFFF);
+        EXPECT_EQ(ring[1].pc, 0x0000);
+    }
+}
+
+TEST_P(RegistersInHooks, TrapHookSeesAndChangesTheLoopsRegisters) {
+    load(0x1000, {0x21, 0x34, 0x12, // LD HL,0x1234
+                  0x3E, 0x12,       // LD A,0x12
+                  0x37,             // SCF
+                  0xED, 0xFE,       // trap: A = 0x40, F = carry only, HL = 0x2000
+                  0xCE, 0x00,       // ADC A,0
+                  0x23,             // INC HL
+                  0x76});           // HALT
+    uint16_t af_seen = 0, hl_seen = 0;
+    test_bus.trap = [&](CpuState *c) {
+        af_seen = c->af;
+        hl_seen = c->hl;
+        c->a = 0x40;
+        c->f = FLAG_C;
+        c->hl = 0x2000;
+    };
+    CpuHistoryEntry ring[16] = {};
+    static uint8_t before[0x10000] = {};
+    uint8_t after = 0;
+    const CpuStops stops{before, &after};
+    uint32_t count = 0;
+    switch (GetParam()) {
+    case RunKind::plain: cpu_run_frame(&cpu); break;
+    case RunKind::recorded: cpu_run_frame_recorded(&cpu, ring, 15, &count); break;
+    case RunKind::checked: cpu_run_frame_checked(&cpu, &stops, ring, 15, &count); break;
+    }
+    EXPECT_EQ(af_seen >> 8, 0x12);
+    EXPECT_EQ(af_seen & FLAG_C, FLAG_C);
+    EXPECT_EQ(hl_seen, 0x1234);
+    EXPECT_EQ(cpu.a, 0x41);
+    EXPECT_EQ(cpu.f & FLAG_C, 0);
+    EXPECT_EQ(cpu.hl, 0x2001);
+    if (GetParam() != RunKind::plain) {
+        ASSERT_GE(count, 7u);
+        EXPECT_EQ(ring[4].pc, 0x1008); // ADC, with the trap's registers before it
+        EXPECT_EQ(ring[4].af, 0x4000 | FLAG_C);
+        EXPECT_EQ(ring[4].hl, 0x2000);
+        EXPECT_EQ(ring[6].pc, 0x100B); // HALT, after ADC and INC HL
+        EXPECT_EQ(ring[6].af >> 8, 0x41);
+        EXPECT_EQ(ring[6].hl, 0x2001);
+    }
+}
+
+std::string run_kind_name(const ::testing::TestParamInfo<RunKind> &info) {
+    static const char *const names[] = {"plain", "recorded", "checked"};
+    return names[int(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(RunLoop, RegistersInHooks,
+                         ::testing::Values(RunKind::plain, RunKind::recorded, RunKind::checked),
+                         run_kind_name);
+
 TEST_F(RunLoop, CheckedRunStopsBeforeAMarkedAddressAndAfterTheFlagIsSet) {
     std::vector<uint8_t> inc_a(0x200, 0x3C);
     load(0x0000, inc_a);
