@@ -97,8 +97,8 @@ inline void store_if_fitted(uint16_t address, uint8_t value) {
 
 // Link-time optimisation inlines these into the processor by force: left to
 // itself, the compiler calls mem_read out of line from most of the step
-// loop's operand reads, which costs the whole machine about a tenth of its
-// speed. The watched forms are inlined into the watched build, which is only
+// loop's operand reads, which costs the whole machine several per cent of
+// its speed. The watched forms are inlined into the watched build, which is only
 // ever run by the monitor. The address is compared as a 32-bit number, so
 // that the index into memory needs no widening of its own.
 #pragma GCC diagnostic push
