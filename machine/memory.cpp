@@ -60,6 +60,16 @@ inline void store_if_fitted(uint16_t address, uint8_t value) {
 }
 
 [[gnu::noinline]] void mem_write_special(uint16_t address, uint8_t value) {
+    // The ROM areas first: the cheapest tests, and the only writes here that
+    // a program may make in bulk (with writing to ROM allowed).
+    if (address < CARTRIDGE_START) {
+        if (config.write_to_rom == 1) main_memory.bytes[address] = value;
+        return;
+    }
+    if (address < LATCH_AREA_START) {
+        if (config.write_to_cartridge == 1) main_memory.bytes[address] = value;
+        return;
+    }
     if (address == GERMAN_MODE_ADDRESS && config.extended_gfx == 2) {
         // The German board snoops the BASIC latch copy: bit 3 switches to
         // mode 7, and only a reset takes it back.
@@ -79,35 +89,34 @@ inline void store_if_fitted(uint16_t address, uint8_t value) {
         store_if_fitted(address, value);
         return;
     }
-    if (address < CARTRIDGE_START) {
-        if (config.write_to_rom == 1) main_memory.bytes[address] = value;
-        return;
-    }
-    if (address < LATCH_AREA_START) {
-        if (config.write_to_cartridge == 1) main_memory.bytes[address] = value;
-        return;
-    }
     store_if_fitted(address, value);
     if (address < VIDEO_START) latch_write(value);
 }
 
 } // namespace
 
-// Link-time optimisation inlines these into the processor where it pays;
-// the watched forms are inlined by force into the watched build, which is
-// only ever run by the monitor.
+// Link-time optimisation inlines these into the processor by force: left to
+// itself, the compiler calls mem_read out of line from most of the step
+// loop's operand reads, which costs the whole machine several per cent of
+// its speed. The watched forms are inlined into the watched build, which is only
+// ever run by the monitor. The address is compared as a 32-bit number, so
+// that the index into memory needs no widening of its own.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wattributes"
-uint8_t mem_read(uint16_t address) {
-    if (static_cast<uint16_t>(address - LATCH_AREA_START) < VIDEO_END - LATCH_AREA_START ||
-        address > config.memory_top)
+[[gnu::always_inline]] uint8_t mem_read(uint16_t address) {
+    const uint32_t a = address;
+    if (__builtin_expect(a - LATCH_AREA_START < uint32_t(VIDEO_END - LATCH_AREA_START) ||
+                             int32_t(a) > config.memory_top,
+                         0))
         return mem_read_special(address);
-    return main_memory.bytes[address];
+    return main_memory.bytes[a];
 }
 
-void mem_write(uint16_t address, uint8_t value) {
+[[gnu::always_inline]] void mem_write(uint16_t address, uint8_t value) {
     // Plain RAM: above video memory, below the top, not the German register.
-    if (address >= VIDEO_END && address <= config.memory_top && address != GERMAN_MODE_ADDRESS) {
+    if (__builtin_expect(address >= VIDEO_END && address <= config.memory_top &&
+                             address != GERMAN_MODE_ADDRESS,
+                         1)) {
         main_memory.bytes[address] = value;
         return;
     }

@@ -123,22 +123,33 @@ int lines_until_interrupt() {
         frame_sample_count = sound_frame_make(sample_cycles, cpu->cycles_per_frame);
         sample_cycles = 0;
     }
-    // The first line event comes once more than 228 cycles have gathered.
-    int64_t limit = int64_t(CYCLES_PER_SCANLINE + 1 - line_cycles) +
-                    int64_t(lines_until_interrupt() - 1) * CYCLES_PER_SCANLINE;
-    // The last instruction of a frame run makes a full call too, so that
-    // everything due is done when the run returns.
-    if (countdown >= 0) limit = std::min<int64_t>(limit, int64_t(countdown) + 1);
+    // A counter below zero ends the frame run: the call after it (after the
+    // reload) is full anyway, and so is every call while a cassette runs.
+    uint32_t limit = 0;
+    if (countdown >= 0 && !cassette_running) {
+        // The first line event comes once more than 228 cycles have gathered.
+        const int64_t until_event = int64_t(CYCLES_PER_SCANLINE + 1 - line_cycles) +
+                                    int64_t(lines_until_interrupt() - 1) * CYCLES_PER_SCANLINE;
+        // The last instruction of a frame run makes a full call too, so that
+        // everything due is done when the run returns.
+        limit = static_cast<uint32_t>(std::clamp<int64_t>(until_event, 0, int64_t(countdown) + 1));
+    }
     hook_event_base = static_cast<uint32_t>(countdown);
-    hook_event_limit = cassette_running ? 0 : static_cast<uint32_t>(std::max<int64_t>(limit, 0));
+    hook_event_limit = limit;
 }
 
 } // namespace
 
 void cpu_budget_hook(CpuState *cpu) {
     int countdown = cpu->cycles_left;
-    if (hook_event_base - static_cast<uint32_t>(countdown) < hook_event_limit) {
+    if (__builtin_expect(hook_event_base - static_cast<uint32_t>(countdown) < hook_event_limit,
+                         1)) {
         hook_previous_countdown = countdown;
+        // The window never reaches below zero (the limit is 0 or at most the
+        // base, a counter not below zero, plus 1), so a counter inside it is
+        // not below zero: the frame run's own test of the counter is left
+        // to the full calls.
+        if (countdown < 0) __builtin_unreachable();
         return;
     }
     hook_catch_up(cpu, countdown);

@@ -41,6 +41,22 @@ constexpr uint32_t ROW_ACTIVE = 0x200; // | latch mode and colour-set bits | gra
 
 RowSource row_sources[FRAMEBUFFER_HEIGHT];
 
+// Drawing, out of line: most lines find their row unchanged, and then the
+// line costs only the comparison, without the drawing's register saves.
+[[gnu::noinline]] void active_row_redraw(RowSource &source, int row, uint32_t look,
+                                         const uint8_t *data) {
+    video_draw_active_line(row);
+    // Drawing a text row may first build the pixel table; record the new one.
+    source.look = look;
+    source.text_version = (look & LATCH_GRAPHICS) ? 0 : video_text_pixels_version;
+    std::memcpy(source.bytes, data, VIDEO_BYTES_PER_ROW);
+}
+
+[[gnu::noinline]] void border_row_redraw(int row, uint32_t look) {
+    video_draw_border_line(row);
+    row_sources[row].look = look;
+}
+
 void active_row_draw(int row) {
     const uint8_t latch = output_latch;
     const int line = row - VIDEO_FIRST_ACTIVE_ROW;
@@ -60,11 +76,7 @@ void active_row_draw(int row) {
     if (source.look == look && source.text_version == text_version &&
         std::memcmp(source.bytes, data, VIDEO_BYTES_PER_ROW) == 0)
         return;
-    video_draw_active_line(row);
-    // Drawing a text row may first build the pixel table; record the new one.
-    source.look = look;
-    source.text_version = (latch & LATCH_GRAPHICS) ? 0 : video_text_pixels_version;
-    std::memcpy(source.bytes, data, VIDEO_BYTES_PER_ROW);
+    active_row_redraw(source, row, look, data);
 }
 
 } // namespace
@@ -85,9 +97,7 @@ void video_render_line() {
     if (scanline < first_displayed || scanline >= end || row >= FRAMEBUFFER_HEIGHT) return;
     if (scanline < first_active || scanline >= first_bottom) {
         const uint32_t look = ROW_BORDER | border_colour(video_border_latch);
-        if (row_sources[row].look == look) return;
-        video_draw_border_line(row);
-        row_sources[row].look = look;
+        if (row_sources[row].look != look) border_row_redraw(row, look);
         return;
     }
     if (row < VIDEO_FIRST_ACTIVE_ROW || row >= VIDEO_FIRST_ACTIVE_ROW + VIDEO_ACTIVE_ROWS) return;

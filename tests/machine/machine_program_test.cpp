@@ -226,4 +226,92 @@ TEST_F(MachineProgramTest, SpeakerToggleGivesHalfWavesOf1630Cycles) {
     EXPECT_NEAR(mean, 1630 * 44100.0 / 3579500, 0.01);
 }
 
+// The frame run's own loop (the hook's quick path in line) against single
+// steps with the hook after each: a program that logs the field-sync bit and
+// counts its frame interrupts must leave memory and registers the same, and
+// each frame run must end on the first instruction that takes the counter
+// below zero.
+TEST_F(MachineProgramTest, FrameRunsDoWhatSingleStepsDo) {
+    // DI; LD SP,0x7F00; IM 1; LD HL,0x8000; EI;
+    // loop: LD A,(0x68FF); LD (HL),A; INC HL; RES 6,H (a ring at 0x8000-0xBFFF); JR loop;
+    // at 0x38: PUSH AF; LD A,(0x7E00); INC A; LD (0x7E00),A; POP AF; EI; RETI.
+    auto program = [] {
+        program_put(0x0000, {0xF3, 0x31, 0x00, 0x7F, 0xED, 0x56, 0x21, 0x00, 0x80, 0xFB, 0x3A, 0xFF,
+                             0x68, 0x77, 0x23, 0xCB, 0xB4, 0x18, 0xF7});
+        program_put(0x0038,
+                    {0xF5, 0x3A, 0x00, 0x7E, 0x3C, 0x32, 0x00, 0x7E, 0xF1, 0xFB, 0xED, 0x4D});
+    };
+    constexpr int FRAMES = 6;
+    machine_start(0, 0);
+    program();
+    std::vector<int32_t> ends;
+    for (int f = 0; f < FRAMES; f++) {
+        cpu_run_frame(&cpu);
+        ends.push_back(cpu.cycles_left - cpu.cycles_per_frame);
+    }
+    const std::vector<uint8_t> run_memory(main_memory.bytes, main_memory.bytes + 0x10000);
+    const CpuState run_cpu = cpu;
+    const int run_scanline = scanline;
+
+    machine_state_clear();
+    machine_start(0, 0);
+    program();
+    for (int f = 0; f < FRAMES; f++) {
+        while (cpu.cycles_left >= 0) cpu_execute(&cpu);
+        cpu.cycles_left += cpu.cycles_per_frame;
+    }
+    for (int32_t end : ends) {
+        EXPECT_LT(end, 0);
+        EXPECT_GE(end, -14); // the costliest instruction here: RETI
+    }
+    EXPECT_GE(main_memory.bytes[0x7E00], FRAMES - 1); // interrupts did come
+    EXPECT_EQ(std::memcmp(run_memory.data(), main_memory.bytes, 0x10000), 0);
+    EXPECT_EQ(std::memcmp(&run_cpu, &cpu, sizeof cpu), 0);
+    EXPECT_EQ(run_scanline, scanline);
+}
+
+// A frame run reads the memory map as the settings stand at the time: the
+// top, the keyboard and the selected extended-graphics bank.
+TEST_F(MachineProgramTest, FrameRunsReadTheMapAsTheSettingsStand) {
+    struct MapCase {
+        int32_t memory_top;
+        int32_t extended_gfx;
+        uint8_t ext_gfx_register;
+        uint8_t above_8fff, keys, video;
+    };
+    const MapCase cases[] = {
+        {0x8FFF, 0, 0x08, 0x7F, 0x3E, 0x55}, // nothing fitted at 0x9000; video in main memory
+        {0xFFFF, 1, 0x09, 0x21, 0x3E, 0xAA}, // RAM at 0x9000; video bank 1
+        {0xB7FF, 1, 0x08, 0x21, 0x3E, 0x33}, // bank 0
+        {0x8FFF, 1, 0x0B, 0x7F, 0x3E, 0xCC}, // back below; bank 3
+    };
+    machine_start(0, 0);
+    // DI; loop: LD A,(0x9000); LD (0x7B00),A; LD A,(0x68FE); LD (0x7B01),A;
+    // LD A,(0x7000); LD (0x7B02),A; JR loop. All of it in RAM below 0x8FFF.
+    program_put(0x7A00, {0xF3, 0x3A, 0x00, 0x90, 0x32, 0x00, 0x7B, 0x3A, 0xFE, 0x68, 0x32,
+                         0x01, 0x7B, 0x3A, 0x00, 0x70, 0x32, 0x02, 0x7B, 0x18, 0xEC});
+    cpu.pc = 0x7A00;
+    main_memory.bytes[0x9000] = 0x21;
+    main_memory.bytes[0x7000] = 0x55;
+    ext_video_ram.bytes[0] = 0x33;
+    ext_video_ram.bytes[2048] = 0xAA;
+    ext_video_ram.bytes[3 * 2048] = 0xCC;
+    key_matrix.rows[0] = 0xFE; // a key of row 0 held
+    for (const MapCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << "top " << c.memory_top << " register "
+                                        << int(c.ext_gfx_register));
+        config.memory_top = c.memory_top;
+        config.extended_gfx = c.extended_gfx;
+        ext_gfx_register = c.ext_gfx_register;
+        std::memset(&main_memory.bytes[0x7B00], 0, 3);
+        cpu_run_frame(&cpu);
+        EXPECT_EQ(main_memory.bytes[0x7B00], c.above_8fff);
+        // Bits 0-5 are the keys; the field-sync and cassette bits move.
+        EXPECT_EQ(main_memory.bytes[0x7B01] & 0x3F, c.keys);
+        EXPECT_EQ(main_memory.bytes[0x7B02], c.video);
+        EXPECT_GE(cpu.pc, 0x7A01);
+        EXPECT_LE(cpu.pc, 0x7A13);
+    }
+}
+
 } // namespace
