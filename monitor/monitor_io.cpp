@@ -79,8 +79,9 @@ bool looks_like_http(const std::string &start) {
 }
 
 void client_refuse(Source &client, const char *why) {
-    close(client.fd);
+    // Told before the close, so that whoever sees the close finds the reason.
     fprintf(stderr, "tarn: a monitor client was refused: %s; closed\n", why);
+    close(client.fd);
     client = Source{};
 }
 
