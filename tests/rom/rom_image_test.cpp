@@ -720,6 +720,38 @@ TEST_F(RomImage, InputAndReadTakeFractionsAndExponents) {
     ASSERT_TRUE(rig.wait_for("?REDO", 200)) << rig.screen();
 }
 
+TEST_F(RomImage, InputAndReadTakeStringsPromptsAndLeftovers) {
+    command("10 INPUT \"NAME\";A$,B:PRINT \"(\";A$;\")\";B");
+    rig.type("RUN\n");
+    ASSERT_TRUE(rig.wait_for("NAME?", 100)) << rig.screen();
+    rig.type("  AB C  \n");
+    ASSERT_TRUE(rig.wait_for("??", 200)) << rig.screen();
+    rig.type("7\n");
+    ASSERT_TRUE(rig.wait_for("(AB C) 7", 200)) << rig.screen();
+    rig.type("RUN\n");
+    rig.run_frames(20);
+    rig.type("\"X,Y\",3,4\n");
+    ASSERT_TRUE(rig.wait_for("?EXTRA IGNORED", 200)) << rig.screen();
+    ASSERT_TRUE(rig.wait_for("(X,Y) 3", 200)) << rig.screen();
+    command("NEW");
+    const Printed cases[] = {
+        {"INPUT A", "?ID ERROR"},
+        {"10 READ A$,B$,C:PRINT \"(\";A$;\")(\";B$;\")\";C|20 DATA \" P,Q \" , R S  ,5|RUN",
+         "( P,Q )(R S) 5"},
+        {"10 READ A,B:DATA 1,X|RUN", "?SN ERROR IN 10"},
+        {"10 READ A,B:DATA 1|RUN", "?OD ERROR IN 10"},
+    };
+    for (const Printed &c : cases) {
+        std::string cmd = c.command;
+        for (size_t bar; (bar = cmd.find('|')) != std::string::npos;) {
+            rig.type(cmd.substr(0, bar) + "\n");
+            cmd.erase(0, bar + 1);
+        }
+        EXPECT_EQ(printed_by(rig, cmd), c.shown) << c.command;
+        printed_by(rig, "NEW");
+    }
+}
+
 TEST_F(RomImage, RndGivesFractionsAndWholeNumbers) {
     ASSERT_TRUE(rig.wait_for("READY", 100));
     for (int i = 0; i < 5; i++) {
