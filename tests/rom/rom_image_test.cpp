@@ -785,6 +785,49 @@ TEST_F(RomImage, PrintCountsAlongWrappedLinesAndTakesLineFeeds) {
     for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
 }
 
+TEST_F(RomImage, PrintUsingNumberFields) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    const Printed cases[] = {
+        {"PRINT USING \"#####\";123", "  123"},
+        {"PRINT USING \"##.##\";.78", " 0.78"},
+        {"PRINT USING \"##.##\";-.78", "-0.78"},
+        {"PRINT USING \"#.##\";-.78", "-.78"},
+        {"PRINT USING \".##\";.78", ".78"},
+        {"PRINT USING \"###\";0;-2.5;2.5", "  0 -3  3"},
+        {"PRINT USING \"#.###\";3.14159", "3.142"},
+        {"PRINT USING \"##.#\";9.96", "10.0"},
+        {"PRINT USING \"#####.\";12", "   12."},
+        {"PRINT USING \"##\";123", "%123"},
+        {"PRINT USING \"##\";-12", "%-12"},
+        {"PRINT USING \"##.##\";123.456", "%123.46"},
+        {"PRINT USING \"#\";1E10", "%10000000000"},
+        {"PRINT USING \"CASH=$##.##\";5", "CASH=$ 5.00"},
+        {"PRINT USING \"(##)\";5", "( 5)"},
+        {"PRINT USING \"A#B\";1;2", "A1BA2B"},
+        {"PRINT USING \"##\";1,2;3", " 1 2 3"},
+        {"PRINT USING \"#\";1;:PRINT \"X\"", "1X"},
+        {"PRINT USING \"X#\";", "X"},
+        {"U=250:PRINT \" SCORE :\";USING\"#####\";U;", " SCORE :  250"},
+        {"F$=\"##.#\":PRINT USING F$;1.25;-1", " 1.3-1.0"},
+        {"PRINT USING \"ABC\";1", "?FC ERROR"},
+        {"PRINT USING \"\";1", "?FC ERROR"},
+        {"PRINT USING \"##\";\"A\"", "?TM ERROR"},
+        {"PRINT USING 5;1", "?TM ERROR"},
+    };
+    for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
+}
+
+TEST_F(RomImage, PrintUsingAtAPosition) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    command("10 CLS:M=12.5:U=7:PRINT@448,USING\"CASH=$##.##\";M");
+    command("20 PRINT@480,\" SCORE :\";USING\"#####\";U;");
+    command("30 GOTO 30");
+    rig.type("RUN\n");
+    rig.run_frames(20);
+    EXPECT_EQ(rig.row(14), "CASH=$12.50") << rig.screen();
+    EXPECT_EQ(rig.row(15), " SCORE :    7") << rig.screen();
+}
+
 TEST_F(RomImage, RndOfANegativeNumberRepeatsItsSequence) {
     ASSERT_TRUE(rig.wait_for("READY", 100));
     const std::string first = printed_by(rig, "PRINT RND(-3);RND(0);RND(0)");
