@@ -5,38 +5,37 @@
         .globl  _print_using, fscr, chalf, dbuf, _tp, _slen, _sptr, _facc
         .globl  _at_end, _skip_sp, _expect, _expr, _bas_error, _str_check, _num_check
         .globl  _out_char, _out_crlf, _fp_scale10, _fp_add, _fp_int, _fp_digits
+        .globl  _str_hold, _str_drop
 
 E_FC    = 4
 
         .area   _D_using
-fcur:   .ds     2               ; the format: where we are,
-fbeg:   .ds     2               ; its start
-fend:   .ds     1               ; and the low byte of its end
+froot:  .ds     5               ; the format, held (length, address, link)
+fidx:   .ds     1               ; where we are in it
 unl:    .ds     1               ; a new line at the end
 
-; A number's field and digits live in the functions' scratch numbers,
-; which the arithmetic used here leaves alone: fscr positions before the
-; point, +1 digits after it, +2 the point (0 none), +3 0x80 for a
-; negative value, +4 the leading zeros of the digits.
+; Between the items, the format's place and the low byte of its end, a
+; number's field and digits live in the functions' scratch numbers, which
+; the arithmetic used here leaves alone: fscr positions before the point,
+; +1 digits after it, +2 the point (0 none), +3 0x80 for a negative value,
+; +4 the leading zeros of the digits.
 
         .area   _USING
 
 _print_using:
         call    _expr
         call    _str_check
-        ld      hl, (_sptr)
-        ld      (fbeg), hl
-        ld      a, (_slen)
-        add     a, l
-        ld      (fend), a
+        ld      hl, #froot      ; where the collection of strings finds it
+        call    _str_hold
         ld      a, #';
         call    _expect
+        xor     a
+        ld      (fidx), a
+        call    fset
         ld      e, #1           ; a format without a field is ?FC
-        call    rewind
+        call    lits
         ld      a, #E_FC
         jp      c, _bas_error
-        ld      hl, (fbeg)
-        ld      (fcur), hl
         ld      a, #1
         jp      uitem
 
@@ -49,6 +48,7 @@ uitem:  ld      (unl), a
         jr      nz, 9$
         call    _expr
         call    _num_check
+        call    fset
         ld      e, #0
         call    lits
         call    c, rewind       ; the format again from its start
@@ -63,8 +63,10 @@ uitem:  ld      (unl), a
         ld      (_tp), hl
         xor     a
         jr      uitem
-9$:     ld      e, #0           ; the text after the last field
+9$:     call    fset            ; the text after the last field
+        ld      e, #0
         call    lits
+        call    _str_drop
         ld      a, (unl)
         or      a
         ret     z
@@ -72,13 +74,29 @@ uitem:  ld      (unl), a
 
         .area   _USING2
 
+; The format's place from its index (the items may have moved it).
+fset:   ld      hl, (froot+1)
+        ld      a, (froot)
+        add     a, l
+        ld      (fscr+8), a
+        ld      a, (fidx)
+        add     a, l
+        ld      l, a
+        adc     a, h
+        sub     l
+        ld      h, a
+        ld      (fscr+6), hl
+        ret
+
+        .area   _USING8
+
 ; Back to the format's start, then as lits.
-rewind: ld      hl, (fbeg)
-        ld      (fcur), hl
+rewind: ld      hl, (froot+1)
+        ld      (fscr+6), hl
 ; The format's text up to the next field (# or .#), printed unless E is 1;
 ; carry at the format's end.
-lits:   ld      hl, (fcur)
-1$:     ld      (fcur), hl
+lits:   ld      hl, (fscr+6)
+1$:     ld      (fscr+6), hl
         call    peek
         or      a
         scf
@@ -100,7 +118,7 @@ lits:   ld      hl, (fcur)
         jr      1$
 
 ; The format's character at HL, 0 at its end.
-peek:   ld      a, (fend)
+peek:   ld      a, (fscr+8)
         cp      l
         ld      a, #0
         ret     z
@@ -127,7 +145,7 @@ unum:   ld      hl, #_facc+2
         and     #0x80
         ld      (fscr+3), a
         res     7, (hl)
-        ld      hl, (fcur)
+        ld      hl, (fscr+6)
         ld      bc, #0          ; B the #s, C the point's place + 1
 1$:     call    peek
         cp      #'#
@@ -143,7 +161,10 @@ unum:   ld      hl, #_facc+2
 2$:     inc     b
         inc     hl
         jr      1$
-3$:     ld      (fcur), hl
+3$:     ld      a, l            ; the index after the field
+        ld      hl, #froot+1
+        sub     (hl)
+        ld      (fidx), a
         ld      hl, #fscr+2
         ld      (hl), c
         dec     hl

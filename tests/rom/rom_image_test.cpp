@@ -809,6 +809,10 @@ TEST_F(RomImage, PrintUsingNumberFields) {
         {"PRINT USING \"X#\";", "X"},
         {"U=250:PRINT \" SCORE :\";USING\"#####\";U;", " SCORE :  250"},
         {"F$=\"##.#\":PRINT USING F$;1.25;-1", " 1.3-1.0"},
+        // the format a string that the collection moves while the items
+        // are worked out
+        {"CLEAR 130:A$=STRING$(40,65)", ""},
+        {"PRINT USING LEFT$(\"##.#\"+STRING$(30,32),4);LEN(A$+A$+\"B\")", "81.0"},
         {"PRINT USING \"ABC\";1", "?FC ERROR"},
         {"PRINT USING \"\";1", "?FC ERROR"},
         {"PRINT USING \"##\";\"A\"", "?TM ERROR"},
