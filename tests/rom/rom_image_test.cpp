@@ -803,6 +803,10 @@ TEST_F(RomImage, PrintUsingNumberFields) {
         {"PRINT USING \"#\";1E10", "%10000000000"},
         {"PRINT USING \"CASH=$##.##\";5", "CASH=$ 5.00"},
         {"PRINT USING \"(##)\";5", "( 5)"},
+        // the forms not built are text around the number field
+        {"PRINT USING \"$$##\";5", "$$ 5"},
+        {"PRINT USING \"##.##^^^^\";1", " 1.00^^^^"},
+        {"PRINT USING \"#.##\";1E37", "?OV ERROR"},
         {"PRINT USING \"A#B\";1;2", "A1BA2B"},
         {"PRINT USING \"##\";1,2;3", " 1 2 3"},
         {"PRINT USING \"#\";1;:PRINT \"X\"", "1X"},
