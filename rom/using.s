@@ -47,13 +47,20 @@ uitem:  ld      (unl), a
         or      a
         jr      nz, 9$
         call    _expr
-        call    _num_check
         call    fset
         ld      e, #0
         call    lits
         call    c, rewind       ; the format again from its start
+        ld      a, (hl)
+        cp      #'!
+        jr      z, 5$
+        cp      #'&
+        jr      z, 5$
+        call    _num_check
         call    unum
-        call    _skip_sp
+        jr      6$
+5$:     call    ustr
+6$:     call    _skip_sp
         cp      #';
         jr      z, 7$
         cp      #',
@@ -102,6 +109,10 @@ lits:   ld      hl, (fscr+6)
         scf
         ret     z
         cp      #'#
+        ret     z
+        cp      #'!
+        ret     z
+        cp      #'&
         ret     z
         cp      #'.
         jr      nz, 2$
@@ -291,4 +302,37 @@ dgts:   inc     b
 2$:     ld      a, #'0
         call    outc
 4$:     djnz    1$
+        ret
+
+        .area   _USING9
+
+; A string through the field at HL: ! its first character (a blank when
+; it is empty), & all of it.
+ustr:   push    af
+        inc     hl
+        ld      a, l            ; the index after the field
+        ld      hl, #froot+1
+        sub     (hl)
+        ld      (fidx), a
+        call    _str_check
+        pop     af
+        ld      hl, (_sptr)
+        ld      c, a
+        ld      a, (_slen)
+        ld      b, a
+        ld      a, c
+        cp      #'!
+        jr      nz, 2$
+        ld      a, b
+        or      a
+        ld      a, #' 
+        jp      z, outc
+        ld      a, (hl)
+        jp      outc
+2$:     inc     b
+        jr      4$
+3$:     ld      a, (hl)
+        inc     hl
+        call    outc
+4$:     djnz    3$
         ret

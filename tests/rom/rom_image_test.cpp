@@ -817,6 +817,10 @@ TEST_F(RomImage, PrintUsingNumberFields) {
         // are worked out
         {"CLEAR 130:A$=STRING$(40,65)", ""},
         {"PRINT USING LEFT$(\"##.#\"+STRING$(30,32),4);LEN(A$+A$+\"B\")", "81.0"},
+        {"PRINT USING \"!-&=##\";\"XYZ\";\"AB\";7", "X-AB= 7"},
+        {"A$=\"\":PRINT USING \"(!)(&)\";A$;A$", "( )()"},
+        {"PRINT USING \"!\";\"HE\";\"LLO\"", "HL"},
+        {"PRINT USING \"!\";1", "?TM ERROR"},
         {"PRINT USING \"ABC\";1", "?FC ERROR"},
         {"PRINT USING \"\";1", "?FC ERROR"},
         {"PRINT USING \"##\";\"A\"", "?TM ERROR"},
