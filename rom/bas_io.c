@@ -138,7 +138,9 @@ static void data_next(void) {
 #endif
 
 /* Reads one item from p into the variable v (vtype set); returns the
-   position after it, or 0 when a number was expected and not found. */
+   position after it, or 0 when a number was expected and not found. The
+   ROM runs data.s. */
+#ifdef TARN_HOST
 uint8_t *read_item(uint8_t *v, uint8_t *p) {
     while (*p == ' ') p++;
     if (vtype) {
@@ -164,7 +166,10 @@ uint8_t *read_item(uint8_t *v, uint8_t *p) {
     while (*p == ' ') p++;
     return p;
 }
+#endif
 
+/* READ and INPUT; the ROM runs data.s */
+#ifdef TARN_HOST
 void do_read(void) {
     for (;;) {
         uint8_t *v = var_ref(1), *p;
@@ -218,6 +223,7 @@ void do_input(void) {
         }
     }
 }
+#endif
 
 uint16_t range_to;
 

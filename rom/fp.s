@@ -17,6 +17,7 @@
         .globl  _fp_from_int, _fp_from_word, _fp_word, _fp_int, _fp_fix
         .globl  _fp_digit, _fp_scale10, _fp_digits, _fp_load, _fp_store
         .globl  _num_parse, _num_format
+        .globl  chalf, dbuf, fscr            ; for PRINT USING
         .globl  _fp_sqr, _fp_pow, _fp_log, _fp_exp, _fp_sin, _fp_cos, _fp_tan, _fp_atn
 
 E_FC    = 4

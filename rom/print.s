@@ -4,10 +4,12 @@
         .globl  _do_print, _tp, _vtype, _slen, _sptr
         .globl  _at_end, _skip_sp, _expect, _expr, _word_expr, _byte_expr, _bas_error
         .globl  _out_char, _out_str, _out_crlf, _out_column, _num_format, _con_at
+        .globl  _print_using
 
 VIDEO   = 0x7000
 E_FC    = 4
 T_TAB   = 0xBC
+T_USING = 0xBF
 
         .area   _D_print
 nl:     .ds     1               ; a new line at the end
@@ -57,7 +59,11 @@ _do_print:
         inc     hl
         ld      (_tp), hl
         jr      8$
-5$:     cp      #T_TAB
+5$:     cp      #T_USING
+        jr      nz, 51$
+        ld      (_tp), hl
+        jp      _print_using    ; the rest of the statement
+51$:    cp      #T_TAB
         jr      nz, 6$
         ld      (_tp), hl
         call    _byte_expr

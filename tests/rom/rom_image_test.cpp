@@ -720,6 +720,38 @@ TEST_F(RomImage, InputAndReadTakeFractionsAndExponents) {
     ASSERT_TRUE(rig.wait_for("?REDO", 200)) << rig.screen();
 }
 
+TEST_F(RomImage, InputAndReadTakeStringsPromptsAndLeftovers) {
+    command("10 INPUT \"NAME\";A$,B:PRINT \"(\";A$;\")\";B");
+    rig.type("RUN\n");
+    ASSERT_TRUE(rig.wait_for("NAME?", 100)) << rig.screen();
+    rig.type("  AB C  \n");
+    ASSERT_TRUE(rig.wait_for("??", 200)) << rig.screen();
+    rig.type("7\n");
+    ASSERT_TRUE(rig.wait_for("(AB C) 7", 200)) << rig.screen();
+    rig.type("RUN\n");
+    rig.run_frames(20);
+    rig.type("\"X,Y\",3,4\n");
+    ASSERT_TRUE(rig.wait_for("?EXTRA IGNORED", 200)) << rig.screen();
+    ASSERT_TRUE(rig.wait_for("(X,Y) 3", 200)) << rig.screen();
+    command("NEW");
+    const Printed cases[] = {
+        {"INPUT A", "?ID ERROR"},
+        {"10 READ A$,B$,C:PRINT \"(\";A$;\")(\";B$;\")\";C|20 DATA \" P,Q \" , R S  ,5|RUN",
+         "( P,Q )(R S) 5"},
+        {"10 READ A,B:DATA 1,X|RUN", "?SN ERROR IN 10"},
+        {"10 READ A,B:DATA 1|RUN", "?OD ERROR IN 10"},
+    };
+    for (const Printed &c : cases) {
+        std::string cmd = c.command;
+        for (size_t bar; (bar = cmd.find('|')) != std::string::npos;) {
+            rig.type(cmd.substr(0, bar) + "\n");
+            cmd.erase(0, bar + 1);
+        }
+        EXPECT_EQ(printed_by(rig, cmd), c.shown) << c.command;
+        printed_by(rig, "NEW");
+    }
+}
+
 TEST_F(RomImage, RndGivesFractionsAndWholeNumbers) {
     ASSERT_TRUE(rig.wait_for("READY", 100));
     for (int i = 0; i < 5; i++) {
@@ -751,6 +783,61 @@ TEST_F(RomImage, PrintCountsAlongWrappedLinesAndTakesLineFeeds) {
         {"PRINT @ 512,1", "?FC ERROR"},
     };
     for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
+}
+
+TEST_F(RomImage, PrintUsingNumberFields) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    const Printed cases[] = {
+        {"PRINT USING \"#####\";123", "  123"},
+        {"PRINT USING \"##.##\";.78", " 0.78"},
+        {"PRINT USING \"##.##\";-.78", "-0.78"},
+        {"PRINT USING \"#.##\";-.78", "-.78"},
+        {"PRINT USING \".##\";.78", ".78"},
+        {"PRINT USING \"###\";0;-2.5;2.5", "  0 -3  3"},
+        {"PRINT USING \"#.###\";3.14159", "3.142"},
+        {"PRINT USING \"##.#\";9.96", "10.0"},
+        {"PRINT USING \"#####.\";12", "   12."},
+        {"PRINT USING \"##\";123", "%123"},
+        {"PRINT USING \"##\";-12", "%-12"},
+        {"PRINT USING \"##.##\";123.456", "%123.46"},
+        {"PRINT USING \"#\";1E10", "%10000000000"},
+        {"PRINT USING \"CASH=$##.##\";5", "CASH=$ 5.00"},
+        {"PRINT USING \"(##)\";5", "( 5)"},
+        // the forms not built are text around the number field
+        {"PRINT USING \"$$##\";5", "$$ 5"},
+        {"PRINT USING \"##.##^^^^\";1", " 1.00^^^^"},
+        {"PRINT USING \"#.##\";1E37", "?OV ERROR"},
+        {"PRINT USING \"A#B\";1;2", "A1BA2B"},
+        {"PRINT USING \"##\";1,2;3", " 1 2 3"},
+        {"PRINT USING \"#\";1;:PRINT \"X\"", "1X"},
+        {"PRINT USING \"X#\";", "X"},
+        {"U=250:PRINT \" SCORE :\";USING\"#####\";U;", " SCORE :  250"},
+        {"F$=\"##.#\":PRINT USING F$;1.25;-1", " 1.3-1.0"},
+        // the format a string that the collection moves while the items
+        // are worked out
+        {"CLEAR 130:A$=STRING$(40,65)", ""},
+        {"PRINT USING LEFT$(\"##.#\"+STRING$(30,32),4);LEN(A$+A$+\"B\")", "81.0"},
+        {"PRINT USING \"!-&=##\";\"XYZ\";\"AB\";7", "X-AB= 7"},
+        {"A$=\"\":PRINT USING \"(!)(&)\";A$;A$", "( )()"},
+        {"PRINT USING \"!\";\"HE\";\"LLO\"", "HL"},
+        {"PRINT USING \"!\";1", "?TM ERROR"},
+        {"PRINT USING \"ABC\";1", "?FC ERROR"},
+        {"PRINT USING \"\";1", "?FC ERROR"},
+        {"PRINT USING \"##\";\"A\"", "?TM ERROR"},
+        {"PRINT USING 5;1", "?TM ERROR"},
+    };
+    for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
+}
+
+TEST_F(RomImage, PrintUsingAtAPosition) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    command("10 CLS:M=12.5:U=7:PRINT@448,USING\"CASH=$##.##\";M");
+    command("20 PRINT@480,\" SCORE :\";USING\"#####\";U;");
+    command("30 GOTO 30");
+    rig.type("RUN\n");
+    rig.run_frames(20);
+    EXPECT_EQ(rig.row(14), "CASH=$12.50") << rig.screen();
+    EXPECT_EQ(rig.row(15), " SCORE :    7") << rig.screen();
 }
 
 TEST_F(RomImage, RndOfANegativeNumberRepeatsItsSequence) {
