@@ -388,7 +388,20 @@ INSTANTIATE_TEST_SUITE_P(RunLoop, History,
 // where they left it; the trap hook sees and may change the others as well.
 enum class RunKind { plain, recorded, checked };
 
-class RegistersInHooks : public RunLoop, public ::testing::WithParamInterface<RunKind> {};
+class RegistersInHooks : public RunLoop, public ::testing::WithParamInterface<RunKind> {
+  protected:
+    // One frame run of the kind under test, its history (16 entries) in
+    // ring: the PC the run returns, or -1 for the checked run, which
+    // returns nothing.
+    int run_frame(const CpuStops &stops, CpuHistoryEntry *ring, uint32_t *count) {
+        switch (GetParam()) {
+        case RunKind::plain: return cpu_run_frame(&cpu);
+        case RunKind::recorded: return cpu_run_frame_recorded(&cpu, ring, 15, count);
+        case RunKind::checked: cpu_run_frame_checked(&cpu, &stops, ring, 15, count); break;
+        }
+        return -1;
+    }
+};
 
 TEST_P(RegistersInHooks, HooksSeeThePcAndMoveItMidRun) {
     load(0x1000, {0xFB,                   // EI
@@ -410,12 +423,9 @@ TEST_P(RegistersInHooks, HooksSeeThePcAndMoveItMidRun) {
     uint8_t after = 0;
     const CpuStops stops{before, &after};
     uint32_t count = 0;
-    switch (GetParam()) {
-    case RunKind::plain: EXPECT_EQ(cpu_run_frame(&cpu), 0x2001); break;
-    case RunKind::recorded:
-        EXPECT_EQ(cpu_run_frame_recorded(&cpu, ring, 15, &count), 0x2001);
-        break;
-    case RunKind::checked: cpu_run_frame_checked(&cpu, &stops, ring, 15, &count); break;
+    const int returned = run_frame(stops, ring, &count);
+    if (GetParam() != RunKind::checked) {
+        EXPECT_EQ(returned, 0x2001);
     }
 
     // The hook's view after each step; the HALT runs twice, the second time
@@ -445,11 +455,7 @@ TEST_P(RegistersInHooks, PcWrapsFromTheTopOfMemoryToTheBottom) {
     uint8_t after = 0;
     const CpuStops stops{before, &after};
     uint32_t count = 0;
-    switch (GetParam()) {
-    case RunKind::plain: cpu_run_frame(&cpu); break;
-    case RunKind::recorded: cpu_run_frame_recorded(&cpu, ring, 15, &count); break;
-    case RunKind::checked: cpu_run_frame_checked(&cpu, &stops, ring, 15, &count); break;
-    }
+    run_frame(stops, ring, &count);
     EXPECT_EQ(cpu.pc, 0x0001);
     EXPECT_EQ(cpu.a, 1);
     if (GetParam() != RunKind::plain) {
@@ -480,11 +486,7 @@ TEST_P(RegistersInHooks, TrapHookSeesAndChangesTheLoopsRegisters) {
     uint8_t after = 0;
     const CpuStops stops{before, &after};
     uint32_t count = 0;
-    switch (GetParam()) {
-    case RunKind::plain: cpu_run_frame(&cpu); break;
-    case RunKind::recorded: cpu_run_frame_recorded(&cpu, ring, 15, &count); break;
-    case RunKind::checked: cpu_run_frame_checked(&cpu, &stops, ring, 15, &count); break;
-    }
+    run_frame(stops, ring, &count);
     EXPECT_EQ(af_seen >> 8, 0x12);
     EXPECT_EQ(af_seen & FLAG_C, FLAG_C);
     EXPECT_EQ(hl_seen, 0x1234);
