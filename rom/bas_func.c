@@ -5,6 +5,12 @@
 
 #include "basic.h"
 
+/* The ROM's expr_function, RND and the one-number functions are in
+   func.s; it calls these two. */
+void string_fn(void);
+uint8_t instr_fn(void);
+
+#ifdef TARN_HOST
 static uint16_t rnd_state;
 
 void rnd_seed(void) {
@@ -19,14 +25,18 @@ static uint16_t rnd_next(void) {
     return rnd_state;
 }
 
+#endif
+
 void word_value(uint16_t v) {
     fp_from_word(v);
     vtype = 0;
 }
 
+#ifdef TARN_HOST
 static void free_bytes(void) {
     word_value(RAMW(V_STR_START) - STACK_RESERVE - RAMW(V_ARR_END));
 }
+#endif
 
 static void str_result(uint8_t *p, uint8_t n) {
     sptr = p;
@@ -34,6 +44,7 @@ static void str_result(uint8_t *p, uint8_t n) {
     vtype = 1;
 }
 
+#ifdef TARN_HOST
 static void str_one(uint8_t c) {
     if (c) {
         *str_alloc(1) = c;
@@ -42,6 +53,7 @@ static void str_one(uint8_t c) {
         str_result(str_ptr, 0);
     }
 }
+#endif
 
 /* The first character of the string value, ?FC when it is empty. */
 static uint8_t first_char(void) {
@@ -62,7 +74,7 @@ uint8_t str_find(uint8_t n, uint8_t *a) {
 #endif
 
 /* STRING$(n, c) and STRING$(n, "c"): n copies of the character. */
-static void string_fn(void) {
+void string_fn(void) {
     uint8_t n = byte_expr(), c, *p;
     expect(',');
     expr();
@@ -75,7 +87,7 @@ static void string_fn(void) {
 
 /* INSTR([start,] a$, b$) with a start of 1-255: 0 past the end of a$,
    the start for an empty b$, else where b$ is found from there, or 0. */
-static uint8_t instr_fn(void) {
+uint8_t instr_fn(void) {
     uint8_t start = 1, l;
     struct StrRoot r;
     expr();
@@ -95,6 +107,7 @@ static uint8_t instr_fn(void) {
     return l ? l + start - 1 : 0;
 }
 
+#ifdef TARN_HOST
 /* ---- functions of one number, SGN to PEEK in token order ---- */
 
 static void fn_sgn(void) {
@@ -243,6 +256,7 @@ void expr_function(uint8_t t) {
     expect(')');
     vtype = 0;
 }
+#endif
 
 /* FN name(argument): the definition's expression with its parameter
    holding the argument for the while, then its own value again. */

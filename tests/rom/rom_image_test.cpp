@@ -857,6 +857,87 @@ TEST_F(RomImage, RndOfANegativeNumberRepeatsItsSequence) {
     EXPECT_EQ(n, 3);
 }
 
+// The functions of expressions on the image (func.s) against their C twin
+// in the native build: every case prints the same on both, errors
+// included; the numbers are the same to the bit, RND's too.
+TEST_F(RomImage, FunctionsAgreeWithTheirNativeTwin) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    basic_host_reset(rig.memory_top);
+    // USR: a routine that doubles its value, as the native stand-in does
+    const uint8_t twice[] = {0x2A, 0x21, 0x79, 0x29, 0x22, 0x21, 0x79, 0xC9};
+    std::memcpy(rig.mem + 0x8000, twice, sizeof twice);
+    const char *cases[] = {
+        "PRINT LEFT$(\"ABCDE\",2);\"/\";LEFT$(\"ABC\",0);\"/\";LEFT$(\"ABC\",9)",
+        "PRINT RIGHT$(\"ABCDE\",2);\"/\";RIGHT$(\"ABC\",3);\"/\";RIGHT$(\"ABC\",4)",
+        "PRINT RIGHT$(\"ABC\",0);\"/\";RIGHT$(\"\",1);\"/\";LEFT$(\"\",1);\"/\"",
+        "PRINT MID$(\"ABCDE\",2);\"/\";MID$(\"ABCDE\",2,2)",
+        "PRINT MID$(\"ABCDE\",5,9);\"/\";MID$(\"ABCDE\",4,1)",
+        "PRINT MID$(\"ABCDE\",6);\"/\";MID$(\"ABCDE\",1,0);\"/\"",
+        "PRINT MID$(\"ABCDE\",255,1);\"/\";MID$(\"ABCDE\",5)",
+        "PRINT MID$(\"ABCDE\" , 3 , 1 );LEN(MID$(\"AB\",3))",
+        "PRINT MID$(\"ABC\",0)",
+        "PRINT MID$(\"ABC\",1,256)",
+        "PRINT LEFT$(\"ABC\",-1)",
+        "PRINT LEFT$(5,1)",
+        "PRINT LEFT$(\"AB\")",
+        "PRINT RIGHT$(\"AB\",1",
+        "PRINT LEN(\"\");LEN(\"ABC\");LEN(STRING$(200,65))",
+        "PRINT LEN(3)",
+        "PRINT VAL(\"12.5\");VAL(\"\");VAL(\"  -3\");VAL(\"1E3X\");VAL(\"X1\")",
+        "PRINT VAL(\"12345678901234567\");VAL(\"1.5E3\")+1",
+        "PRINT VAL(7)",
+        "PRINT ASC(\"A\");ASC(\"BC\");ASC(CHR$(200))",
+        "PRINT ASC(\"\")",
+        "PRINT ASC(65)",
+        "PRINT CHR$(65);CHR$(48+1);LEN(CHR$(0));LEN(CHR$(255))",
+        "PRINT CHR$(256)",
+        "PRINT CHR$(\"A\")",
+        "PRINT CHR$(65",
+        "PRINT STR$(-1.5);STR$(0);\"/\";STR$(1E10);LEN(STR$(123))",
+        "PRINT STR$(\"A\")",
+        "PRINT SGN(-3);SGN(0);SGN(.5);SGN(-1E-30);SGN(1E30)",
+        "PRINT INT(-2.5);INT(2.5);FIX(-2.5);FIX(2.5);ABS(-2.5);ABS(3)",
+        "PRINT SQR(16);LOG(1);EXP(0);COS(0);SIN(0);TAN(0);ATN(0)",
+        "PRINT PEEK(30884);PEEK(30885);PEEK(-1)-PEEK(65535)",
+        "PRINT PEEK(70000)",
+        "PRINT SGN(\"A\")",
+        "PRINT POS(0);:PRINT POS(0)",
+        "PRINT INP(300)",
+        "POKE 30862,0:POKE 30863,128",
+        "PRINT USR(5);USR(-1);USR(20000);USR(0)",
+        "PRINT FRE(0)=MEM;FRE(\"\")",
+        "A$=\"XY\"+\"Z\":PRINT FRE(\"\")",
+        "PRINT RND(-7);RND(0);RND(0);RND(1000)",
+        "PRINT RND(1);RND(.5);RND(0);RND(-2.5E-3)",
+        "PRINT RND(60000);RND(2);RND(-1);RND(-7);RND(9)",
+        "PRINT RND(70000)",
+        "PRINT INSTR(\"ABCABC\",\"CA\");INSTR(3,\"ABCABC\",\"B\")",
+        "PRINT POINT(128,0)",
+        "PRINT POINT(0,64)",
+        "PRINT CVI(\"AB\")",
+        "PRINT CVI(1)",
+        "PRINT CINT(1)",
+        "PRINT SGN",
+        "PRINT LEN(INKEY$)",
+        "X=1/0",
+        "PRINT ERR;ERL;MEM>0",
+    };
+    for (const char *c : cases) {
+        ASSERT_LT(std::strlen(c), 64u) << c; // the typed line's room
+        // the rows as printed_by shows them: without their trailing blanks
+        std::string host, out = basic_host_run(c);
+        for (size_t at = 0; at < out.size();) {
+            size_t end = out.find('\n', at);
+            std::string row = out.substr(at, end == std::string::npos ? end : end - at);
+            row.erase(row.find_last_not_of(' ') + 1);
+            ASSERT_LE(row.size(), 32u) << c << ": one row on the screen";
+            host += (host.empty() && at == 0 ? "" : "|") + row;
+            at = end == std::string::npos ? out.size() : end + 1;
+        }
+        EXPECT_EQ(printed_by(rig, c), host) << c;
+    }
+}
+
 TEST_F(RomImage, LargeArraysUseTheFreeMemory) {
     rig.memory_top = 0xFFFF;
     ASSERT_TRUE(rig.wait_for("READY", 100));
