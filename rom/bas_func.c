@@ -5,11 +5,8 @@
 
 #include "basic.h"
 
-/* The ROM's expr_function, RND and the one-number functions are in
-   func.s; it calls these two. */
-void string_fn(void);
-uint8_t instr_fn(void);
-
+/* The ROM's are in func.s: the functions of expressions, RND and the
+   helpers here up to expr_function. */
 #ifdef TARN_HOST
 static uint16_t rnd_state;
 
@@ -36,7 +33,6 @@ void word_value(uint16_t v) {
 static void free_bytes(void) {
     word_value(RAMW(V_STR_START) - STACK_RESERVE - RAMW(V_ARR_END));
 }
-#endif
 
 static void str_result(uint8_t *p, uint8_t n) {
     sptr = p;
@@ -44,7 +40,6 @@ static void str_result(uint8_t *p, uint8_t n) {
     vtype = 1;
 }
 
-#ifdef TARN_HOST
 static void str_one(uint8_t c) {
     if (c) {
         *str_alloc(1) = c;
@@ -53,7 +48,6 @@ static void str_one(uint8_t c) {
         str_result(str_ptr, 0);
     }
 }
-#endif
 
 /* The first character of the string value, ?FC when it is empty. */
 static uint8_t first_char(void) {
@@ -64,17 +58,15 @@ static uint8_t first_char(void) {
 /* Where the string value starts in the n bytes at a, from 1; 0 when it
    is not there (crt0.s in the ROM). */
 uint8_t str_find(uint8_t n, uint8_t *a);
-#ifdef TARN_HOST
 uint8_t str_find(uint8_t n, uint8_t *a) {
     uint8_t i;
     for (i = 1; n >= slen; i++, n--, a++)
         if (!memcmp(a, sptr, slen)) return i;
     return 0;
 }
-#endif
 
 /* STRING$(n, c) and STRING$(n, "c"): n copies of the character. */
-void string_fn(void) {
+static void string_fn(void) {
     uint8_t n = byte_expr(), c, *p;
     expect(',');
     expr();
@@ -87,7 +79,7 @@ void string_fn(void) {
 
 /* INSTR([start,] a$, b$) with a start of 1-255: 0 past the end of a$,
    the start for an empty b$, else where b$ is found from there, or 0. */
-uint8_t instr_fn(void) {
+static uint8_t instr_fn(void) {
     uint8_t start = 1, l;
     struct StrRoot r;
     expr();
@@ -107,7 +99,6 @@ uint8_t instr_fn(void) {
     return l ? l + start - 1 : 0;
 }
 
-#ifdef TARN_HOST
 /* ---- functions of one number, SGN to PEEK in token order ---- */
 
 static void fn_sgn(void) {

@@ -6,7 +6,7 @@
         .globl  _tp, _vtype, _facc, _slen, _sptr, _str_ptr, _err_num, _err_line
         .globl  _expect, _expr, _byte_expr, _fp_byte, _str_expr, _str_check, _num_check
         .globl  _skip_sp, _bas_error, _word_value, _str_alloc, _str_hold, _str_drop
-        .globl  _string_fn, _instr_fn, _key_get, _con_pos, _io_in, _usr_call, _gfx_point
+        .globl  _str_find, _key_get, _con_pos, _io_in, _usr_call, _gfx_point
         .globl  _fp_from_word, _fp_from_int, _fp_word, _fp_fix, _fp_int, _fp_sqr, _fp_log
         .globl  _fp_exp, _fp_cos, _fp_sin, _fp_tan, _fp_atn, _num_format, _num_parse
         .globl  __moduint
@@ -67,14 +67,14 @@ _expr_function:
         call    _expect
         pop     af
         cp      #T_STRINGS
-        jp      z, _string_fn
+        jp      z, string_fn
         cp      #T_LEFTS
         jp      nc, substr
         ld      hl, #close      ; the numbers' ")" after them
         push    hl
         cp      #T_INSTR
         jr      nz, 4$
-        call    _instr_fn
+        call    instr_fn
         jp      byte_value
 4$:     cp      #T_POINT
         jp      z, point
@@ -315,6 +315,97 @@ strs:   pop     hl              ; no number: its ")" after the string
         call    _expect
         pop     af
         jp      str_new
+
+; STRING$(n, c) and STRING$(n, "c"): n copies of the character.
+string_fn:
+        call    _byte_expr
+        push    af
+        ld      a, #',
+        call    _expect
+        call    _expr
+        ld      a, (_vtype)
+        or      a
+        jr      z, 1$
+        ld      a, (_slen)      ; the string's first character
+        or      a
+        jp      z, fc
+        ld      hl, (_sptr)
+        ld      a, (hl)
+        jr      2$
+1$:     call    _fp_byte
+2$:     pop     bc
+        ld      c, a
+        push    bc
+        ld      a, b
+        call    _str_alloc
+        pop     bc
+        push    bc
+        ex      de, hl
+        inc     b
+        jr      4$
+3$:     ld      (hl), c
+        inc     hl
+4$:     djnz    3$
+        ld      a, #')
+        call    _expect
+        pop     af
+        jp      str_new
+
+; INSTR([start,] a$, b$) with a start of 1-255, into A: 0 past the end
+; of a$, the start for an empty b$, else where b$ is found from there, or
+; 0.
+instr_fn:
+        call    _expr
+        ld      c, #1
+        ld      a, (_vtype)
+        or      a
+        jr      nz, 1$
+        call    _fp_byte
+        push    af
+        ld      a, #',
+        call    _expect
+        call    _str_expr
+        pop     af
+        ld      c, a
+1$:     ld      a, c
+        or      a
+        jp      z, fc
+        push    bc
+        ld      hl, #-5
+        add     hl, sp
+        ld      sp, hl          ; a$ held in a struct StrRoot, the start above it
+        call    _str_hold
+        ld      a, #',
+        call    _expect
+        call    _str_expr
+        call    _str_drop
+        pop     hl              ; its length, its address now
+        pop     de
+        ld      d, e
+        ld      e, h
+        ld      b, l
+        pop     hl              ; the start
+        inc     sp
+        ld      a, b
+        sub     h
+        jr      c, 2$
+        inc     a
+        ld      c, h
+        ld      l, h
+        dec     l
+        ld      h, #0
+        add     hl, de
+        ex      de, hl
+        push    bc
+        call    _str_find
+        pop     bc
+        or      a
+        ret     z
+        add     a, c
+        dec     a
+        ret
+2$:     xor     a
+        ret
 
 ; VAL: the number at the string's start (up to 15 characters of it).
 val:    call    _str_check
