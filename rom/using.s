@@ -5,7 +5,7 @@
         .module using
         .globl  _print_using, fscr, chalf, dbuf, _tp, _slen, _sptr, _facc
         .globl  _at_end, _skip_sp, _expect, _expr, _bas_error, _str_check, _num_check
-        .globl  _out_char, _out_crlf, _fp_scale10, _fp_add, _fp_int, _fp_digits
+        .globl  _out_char, _out_crlf, _out_num, _fp_scale10, _fp_add, _fp_int, _fp_digits
         .globl  _fp_load, _fp_store, _str_hold, _str_drop
 
 E_FC    = 4
@@ -338,14 +338,8 @@ uexpf:  ld      a, (fscr+12)
         or      a
         ld      a, (fscr+5)
         jr      z, 2$           ; 0: E+00
-        ld      hl, #dbuf
-        call    _fp_digits
-        ld      b, a
-        ld      a, (dbuf)
-        cp      #':
-        ld      a, b
-        jr      nz, 2$
-        inc     a
+        ld      hl, #dbuf       ; E, or E - 1 when the six digits round up:
+        call    _fp_digits      ; the scaled value then has a digit more
 2$:     ld      hl, #fscr+5
         sub     (hl)
         ld      (fscr+19), a
@@ -427,14 +421,13 @@ sgn:    or      a
 ; B = the width before the point: the digits, their commas, a sign and
 ; the $; a 0 before the point when there are no digits and a position is
 ; free; too wide: '%' and all of it. The free positions are filled.
-uout:   ld      a, (fscr+12)
-        call    sgn
-        ld      (fscr+12), a
-        ld      a, (fscr+14)
+uout:   ld      a, (fscr+14)
         call    sgn
         ld      (fscr+14), a
-        ld      b, c
         ld      a, (fscr+12)
+        call    sgn
+        ld      (fscr+12), a
+        ld      b, c
         or      a
         jr      z, 1$
         inc     b
@@ -512,18 +505,15 @@ uepr:   ld      a, #'E
         jp      p, 1$
         neg
         ld      c, #'-
-1$:     ld      b, #'0 - 1
-2$:     inc     b
-        sub     #10
-        jr      nc, 2$
-        add     a, #'0 + 10
-        ld      e, a
+1$:     ld      l, a
         ld      a, c
         call    outc
-        ld      a, b
-        call    outc
-        ld      a, e
-        jp      outc
+        ld      a, l
+        cp      #10
+        ld      a, #'0
+        call    c, outc
+        ld      h, #0
+        jp      _out_num
 
         .area   _USING7
 

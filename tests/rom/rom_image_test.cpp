@@ -880,6 +880,10 @@ TEST_F(RomImage, PrintUsingDollarFillCommaSignAndExponentForms) {
         {"PRINT USING \"##%\";5", " 5%"},
         {"PRINT USING \"% A%\";\"B\"", "?FC ERROR"},
         {"PRINT USING \"%  %\";1", "?TM ERROR"},
+        // the starts of fields alone: a field, or text
+        {"PRINT USING \"**\";1", "*1"},
+        {"PRINT USING \"+\";1", "?FC ERROR"},
+        {"PRINT USING \"^^^^\";1", "?FC ERROR"},
         {"PRINT USING \"$$##\";\"A\"", "?TM ERROR"},
     };
     for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
