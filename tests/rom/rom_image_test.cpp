@@ -843,6 +843,7 @@ TEST_F(RomImage, PrintUsingDollarFillCommaSignAndExponentForms) {
         {"PRINT USING \"**##\";5", "***5"},
         {"PRINT USING \"**##.#\";-1.25", "**-1.3"},
         {"PRINT USING \"**##\";1234", "1234"},
+        {"PRINT USING \"**#.# \";12.39;-.9;765.1", "*12.4 *-0.9 765.1"},
         // **$: both, three more positions
         {"PRINT USING \"**$##\";5", "***$5"},
         {"PRINT USING \"**$##.##\";123.45", "*$123.45"},
@@ -851,6 +852,7 @@ TEST_F(RomImage, PrintUsingDollarFillCommaSignAndExponentForms) {
         {"PRINT USING \"#,###,###\";1234560", "1,234,560"},
         {"PRINT USING \"##,###.##\";-1234.5", "-1,234.50"},
         {"PRINT USING \"#,###\";123", "  123"},
+        {"PRINT USING \"####,.##\";1234.5", "1,234.50"},
         {"PRINT USING \"#,###\";12345", "%12,345"},
         {"PRINT USING \"$$#,###.##\";1234.5", " $1,234.50"},
         {"PRINT USING \"**#,###\";1234", "**1,234"},
