@@ -136,7 +136,8 @@ void str_assign(uint8_t *d) {
 /* ---- variables ---- */
 
 /* bytes is at most 64013 (the largest array), so nothing here wraps */
-static void mem_room(uint16_t bytes) {
+void mem_room(uint16_t bytes);
+void mem_room(uint16_t bytes) {
     if ((uint16_t)(bytes + 64) > (uint16_t)(RAMW(V_STR_START) - STACK_RESERVE - RAMW(V_ARR_END)))
         bas_error(E_OM);
 }
@@ -146,8 +147,11 @@ uint8_t dim_mode;
 /* An element of the array with the given name (subscripts at tp),
    created with 11 per dimension when first used, or with the given sizes
    under DIM. What is used after the subscripts (which may hold other
-   arrays) is static: sdcc reaches that with fewer bytes. */
-static uint8_t *array_ref(uint16_t name) {
+   arrays) is static: sdcc reaches that with fewer bytes. The ROM's is in
+   arrays.s. */
+uint8_t *array_ref(uint16_t name);
+#ifdef TARN_HOST
+uint8_t *array_ref(uint16_t name) {
     static uint16_t count, d, *x;
     static uint8_t i;
     static uint8_t *p, *q;
@@ -195,6 +199,7 @@ static uint8_t *array_ref(uint16_t name) {
     }
     return q + 4 * count;
 }
+#endif
 
 uint8_t var_fn;
 
