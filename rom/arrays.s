@@ -14,8 +14,8 @@ E_BS      = 8
 E_DD      = 9
 
 ; The linker wants the area the C's variables would go to by default,
-; and the library's division and multiplication that brought one are no
-; longer linked: an empty one.
+; and the library's multiplication that brought one is no longer linked:
+; an empty one.
         .area   _DATA
 
         .area   _D_arrays
