@@ -952,13 +952,30 @@ TEST_F(RomImage, FunctionsAgreeWithTheirNativeTwin) {
     expect_as_native(rig, std::vector<std::string>(std::begin(cases), std::end(cases)));
 }
 
-// Arrays on the image (arrays.s) against their C twin: made by use or by
-// DIM, at the element limit, their layout (VARPTR), the errors.
-TEST_F(RomImage, ArraysAgreeWithTheirNativeTwin) {
+// Variables and arrays on the image (vars.s) against their C twin: names
+// and their types, new variables moving the arrays, arrays made by use or
+// by DIM, at the element limit, their layout (VARPTR), the errors.
+TEST_F(RomImage, VariablesAndArraysAgreeWithTheirNativeTwin) {
     rig.memory_top = 0xFFFF;
     ASSERT_TRUE(rig.wait_for("READY", 100));
     basic_host_reset(rig.memory_top);
-    expect_as_native(rig, {"A(3)=5:PRINT A(3);A(10);VARPTR(A(0));VARPTR(A(10))",
+    expect_as_native(rig, {"AB=1:ABC=2:A1=3:A=4:PRINT AB;A1;A;ABD;VARPTR(AB)",
+                           "PRINT VARPTR(A1)-VARPTR(AB);VARPTR(A)-VARPTR(AB)",
+                           "A $=\"S\":A%=5:A2$=\"T\":PRINT A$;A;A%;A2$;A2;VARPTR(A$)",
+                           "PRINT VARPTR(A2$)-VARPTR(A$);VARPTR(A2)",
+                           "PRINT VARPTR(A3)",
+                           "Z9ZZ=7:PRINT Z9;Z9ZZ;Z9Q;VARPTR(Z9)-VARPTR(A2$)",
+                           "DEFSTR S:S=\"D\":S1$=\"E\":S%=2:PRINT S;S$;S1;S%",
+                           "PRINT VARPTR(S1)-VARPTR(S);S+5",
+                           "S=5",
+                           "CLEAR:PRINT S;\"/\";S$",
+                           "DEFINT S:S=4:PRINT S;S$",
+                           "X=1+",
+                           "PRINT 5X",
+                           "PRINT 1:.A=1",
+                           "A(3)=5:PRINT A(3);A(10);VARPTR(A(0));VARPTR(A(10))",
+                           "Q=6:PRINT VARPTR(A(0));VARPTR(Q);A(3);Q",
+                           "A $(2)=\"S\":PRINT A$ (2);A( 3);VARPTR(A$(2))",
                            "PRINT A(11)",
                            "PRINT A(-1)",
                            "PRINT A(1,1)",

@@ -1,14 +1,23 @@
-; An element of an array (the C twin in bas_vars.c is what the native
-; build runs; a test holds the two to the same results).
+; Variables: a simple variable's or an array's value, and the room for a
+; new one (the C twins in bas_vars.c are what the native build runs; tests
+; hold the two to the same results).
+; A simple variable: its name (2 bytes: the first letter, bit 7 set for a
+; DEF FN function; the second character or 0, bit 7 set for a string),
+; then its 4-byte value.
 ; An array: its name (2 bytes), its size in bytes with all of this, the
 ; number of dimensions, each dimension's size (2 bytes), then the 4-byte
 ; elements, the first subscript the most significant.
-        .module arrays
-        .globl  _array_ref, _dim_mode, _tp, _word_expr, _skip_sp, _expect, _mem_room
-        .globl  _bas_error
+        .module vars
+        .globl  _var_ref, _mem_room, _array_ref, _dim_mode, _var_fn, _var_zero, _vtype
+        .globl  _tp, _word_expr, _skip_sp, _expect, _bas_error
 
+STR_START = 0x78A0
+PROG_END  = 0x78F9
 ARR_START = 0x78FB
 ARR_END   = 0x78FD
+DEFTYPE   = 0x7901
+STACK_RESERVE = 640
+E_SN      = 1
 E_OM      = 6
 E_BS      = 8
 E_DD      = 9
@@ -27,6 +36,169 @@ ar_x:   .ds 2                   ; the next subscript
 ar_dm:  .ds 1                   ; dim_mode: DIM's sizes
 ar_nd:  .ds 1                   ; the number of subscripts
 ar_i:   .ds 1                   ; subscripts left
+
+        .area   _VARREF
+
+; A = 1 to make a simple variable that is not there yet; the variable at
+; tp: DE = its 4-byte value, vtype its type. Without it one not there yet
+; reads as 0 or "" (var_zero), so reading never moves the variables. With
+; var_fn set the name is a DEF FN function's.
+_var_ref:
+        push    af
+        call    _skip_sp
+        ld      e, a            ; the first letter
+        sub     #'A
+        cp      #26
+        jr      nc, 9$
+        ld      d, #0           ; the second character
+        inc     hl
+        ld      a, (hl)
+        call    alnum
+        jr      nc, 2$
+        ld      d, a
+1$:     inc     hl              ; the name's other characters do not count
+        ld      a, (hl)
+        call    alnum
+        jr      c, 1$
+2$:     ld      (_tp), hl
+        xor     a
+        ld      (_vtype), a
+        call    _skip_sp
+        inc     hl
+        cp      #'%
+        jr      z, 4$
+        cp      #'$
+        jr      z, 3$
+        dec     hl
+        push    hl              ; without either: as DEFSTR made the letter
+        ld      hl, #DEFTYPE-'A
+        ld      c, e
+        ld      b, #0
+        add     hl, bc
+        ld      a, (hl)
+        pop     hl
+        or      a
+        jr      z, 5$
+3$:     set     7, d
+        ld      a, #1
+        ld      (_vtype), a
+4$:     ld      (_tp), hl
+5$:     ld      a, (_var_fn)
+        or      a
+        jr      z, 6$
+        set     7, e
+        xor     a
+        ld      (_var_fn), a
+        jr      7$
+6$:     call    _skip_sp
+        cp      #'(
+        jr      nz, 7$
+        ld      a, (_vtype)
+        push    af
+        ex      de, hl
+        call    _array_ref
+        pop     af
+        ld      (_vtype), a
+        pop     af
+        ret
+7$:     ld      hl, (PROG_END)
+8$:     ld      bc, (ARR_START)
+        or      a
+        sbc     hl, bc
+        add     hl, bc
+        jr      nc, 10$
+        ld      a, (hl)
+        inc     hl
+        cp      e
+        jr      nz, 81$
+        ld      a, (hl)
+        cp      d
+        jr      z, 11$
+81$:    ld      bc, #5
+        add     hl, bc
+        jr      8$
+9$:     ld      a, #E_SN
+        jp      _bas_error
+10$:    pop     af
+        or      a
+        jr      nz, 12$
+        ld      de, #_var_zero
+        ret
+11$:    inc     hl
+        ex      de, hl
+        pop     af
+        ret
+12$:    push    de              ; a new one, where the arrays begin
+        ld      hl, #6
+        call    _mem_room
+        ld      hl, (ARR_END)
+        push    hl
+        ld      de, #6
+        add     hl, de
+        ld      (ARR_END), hl
+        ex      de, hl
+        pop     hl
+        ld      bc, (ARR_START)
+        push    hl
+        or      a
+        sbc     hl, bc
+        ld      b, h
+        ld      c, l
+        pop     hl
+        dec     hl
+        dec     de
+        ld      a, b
+        or      c
+        jr      z, 13$
+        lddr
+13$:    ld      hl, (ARR_START)
+        push    hl
+        ld      de, #6
+        add     hl, de
+        ld      (ARR_START), hl
+        pop     hl
+        pop     de
+        ld      (hl), e
+        inc     hl
+        ld      (hl), d
+        inc     hl
+        push    hl
+        xor     a
+        ld      b, #4
+14$:    ld      (hl), a
+        inc     hl
+        djnz    14$
+        pop     de
+        ret
+
+; Carry when A is a letter or a digit.
+alnum:  cp      #'0
+        ccf
+        ret     nc
+        cp      #'9+1
+        ret     c
+        cp      #'A
+        ccf
+        ret     nc
+        cp      #'Z+1
+        ret
+
+; HL = bytes: ?OM ERROR unless 64 more than them are free between the
+; arrays and the processor stack's room below the strings.
+_mem_room:
+        ld      de, #64
+        add     hl, de
+        ex      de, hl
+        ld      hl, (STR_START)
+        ld      bc, #-STACK_RESERVE
+        add     hl, bc
+        ld      bc, (ARR_END)
+        or      a
+        sbc     hl, bc
+        or      a
+        sbc     hl, de
+        ret     nc
+        jp      om
 
         .area   _ARRAYS
 
