@@ -919,6 +919,24 @@ TEST_F(RomImage, RndOfANegativeNumberRepeatsItsSequence) {
     EXPECT_EQ(n, 3);
 }
 
+// Compares what each command prints on the image and natively, the rows
+// as printed_by shows them (without their trailing blanks).
+void expect_as_native(RomRig &rig, const std::vector<std::string> &commands) {
+    for (const std::string &c : commands) {
+        ASSERT_LT(c.size(), 64u) << c; // the typed line's room
+        std::string host, out = basic_host_run(c);
+        for (size_t at = 0; at < out.size();) {
+            size_t end = out.find('\n', at);
+            std::string row = out.substr(at, end == std::string::npos ? end : end - at);
+            row.erase(row.find_last_not_of(' ') + 1);
+            ASSERT_LE(row.size(), 32u) << c << ": one row on the screen";
+            host += (host.empty() && at == 0 ? "" : "|") + row;
+            at = end == std::string::npos ? out.size() : end + 1;
+        }
+        EXPECT_EQ(printed_by(rig, c), host) << c;
+    }
+}
+
 // The functions of expressions on the image (func.s) against their C twin
 // in the native build: every case prints the same on both, errors
 // included; the numbers are the same to the bit, RND's too.
@@ -993,20 +1011,68 @@ TEST_F(RomImage, FunctionsAgreeWithTheirNativeTwin) {
         "X=1/0",
         "PRINT ERR;ERL;MEM>0",
     };
-    for (const char *c : cases) {
-        ASSERT_LT(std::strlen(c), 64u) << c; // the typed line's room
-        // the rows as printed_by shows them: without their trailing blanks
-        std::string host, out = basic_host_run(c);
-        for (size_t at = 0; at < out.size();) {
-            size_t end = out.find('\n', at);
-            std::string row = out.substr(at, end == std::string::npos ? end : end - at);
-            row.erase(row.find_last_not_of(' ') + 1);
-            ASSERT_LE(row.size(), 32u) << c << ": one row on the screen";
-            host += (host.empty() && at == 0 ? "" : "|") + row;
-            at = end == std::string::npos ? out.size() : end + 1;
-        }
-        EXPECT_EQ(printed_by(rig, c), host) << c;
-    }
+    expect_as_native(rig, std::vector<std::string>(std::begin(cases), std::end(cases)));
+}
+
+// Variables and arrays on the image (vars.s) against their C twin: names
+// and their types, new variables moving the arrays, arrays made by use or
+// by DIM, at the element limit, their layout (VARPTR), the errors.
+TEST_F(RomImage, VariablesAndArraysAgreeWithTheirNativeTwin) {
+    rig.memory_top = 0xFFFF;
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    basic_host_reset(rig.memory_top);
+    expect_as_native(rig, {"AB=1:ABC=2:A1=3:A=4:PRINT AB;A1;A;ABD;VARPTR(AB)",
+                           "PRINT VARPTR(A1)-VARPTR(AB);VARPTR(A)-VARPTR(AB)",
+                           "A $=\"S\":A%=5:A2$=\"T\":PRINT A$;A;A%;A2$;A2;VARPTR(A$)",
+                           "PRINT VARPTR(A2$)-VARPTR(A$);VARPTR(A2)",
+                           "PRINT VARPTR(A3)",
+                           "Z9ZZ=7:PRINT Z9;Z9ZZ;Z9Q;VARPTR(Z9)-VARPTR(A2$)",
+                           "DEFSTR S:S=\"D\":S1$=\"E\":S%=2:PRINT S;S$;S1;S%",
+                           "PRINT VARPTR(S1)-VARPTR(S);S+5",
+                           "S=5",
+                           "CLEAR:PRINT S;\"/\";S$",
+                           "DEFINT S:S=4:PRINT S;S$",
+                           "X=1+",
+                           "PRINT 5X",
+                           "PRINT 1:.A=1",
+                           "A(3)=5:PRINT A(3);A(10);VARPTR(A(0));VARPTR(A(10))",
+                           "Q=6:PRINT VARPTR(A(0));VARPTR(Q);A(3);Q",
+                           "A $(2)=\"S\":PRINT A$ (2);A( 3);VARPTR(A$(2))",
+                           "PRINT A(11)",
+                           "PRINT A(-1)",
+                           "PRINT A(1,1)",
+                           "DIM A(3)",
+                           "B(2,3)=7:PRINT B(2,3);B(3,2);VARPTR(B(1,0))-VARPTR(B(0,0))",
+                           "PRINT VARPTR(B(0,1))-VARPTR(B(0,0));VARPTR(B(10,10))",
+                           "PRINT B(11,0)",
+                           "PRINT B(0,11)",
+                           "PRINT B(1)",
+                           "DIM C(2,3,4,5):C(2,3,4,5)=9:C(1,2,3,4)=8",
+                           "PRINT C(2,3,4,5);C(1,2,3,4);VARPTR(C(1,2,3,4))",
+                           "PRINT C(2,3,4,6)",
+                           "PRINT C(3,0,0,0)",
+                           "PRINT C(1,1,1,1,1)",
+                           "DIM D(1,1,1,1,1)",
+                           "DIM E(0):E(0)=4:PRINT E(0);VARPTR(E(0))",
+                           "PRINT E(1)",
+                           "DIM F$(2):F$(2)=\"Q\":PRINT F$(2);F$(1);\"/\"",
+                           "G$(3)=\"X\"+\"Y\":G(3)=2:PRINT G$(3);G(3);G$(4)",
+                           "DIM H(A(3)-3,B(2, 3 )):PRINT VARPTR(H(2,7))",
+                           "I(B(2,3))=A(3):PRINT I(7);I( 7 );I(6)",
+                           "PRINT I(7",
+                           "PRINT I(7,",
+                           "CLEAR:DIM J(5000):PRINT VARPTR(J(5000))",
+                           "DIM J(1)",
+                           "CLEAR:DIM J(8500)",
+                           "DIM L(65535)",
+                           "DIM L(255,255,1)",
+                           "DIM L(16383,3)",
+                           "DIM L(4095,15)",
+                           "DIM L(2,3):PRINT VARPTR(L(2,3))",
+                           "CLEAR:DIM M(9,9,9,1):PRINT VARPTR(M(9,9,9,1))",
+                           "CLEAR:DIM N(49,0,49):PRINT N(49,1,49)",
+                           "PRINT N(49,0,50)",
+                           "PRINT N(49,0,49);VARPTR(N(49,0,49));VARPTR(N(0,0,1))"});
 }
 
 TEST_F(RomImage, LargeArraysUseTheFreeMemory) {
