@@ -837,6 +837,7 @@ TEST_F(RomImage, PrintUsingDollarFillCommaSignAndExponentForms) {
         {"PRINT USING \"$$##.##\";-12.5", "-$12.50"},
         {"PRINT USING \"$$.##\";.5", "$0.50"},
         {"PRINT USING \"$$\";5", "$5"},
+        {"PRINT USING \"$$##\";123", "$123"},
         {"PRINT USING \"$$##\";12345", "%$12345"},
         {"PRINT USING \"CASH=$##.##\";5", "CASH=$ 5.00"},
         // **: two more positions, the blanks in front filled with *
@@ -846,6 +847,7 @@ TEST_F(RomImage, PrintUsingDollarFillCommaSignAndExponentForms) {
         {"PRINT USING \"**#.# \";12.39;-.9;765.1", "*12.4 *-0.9 765.1"},
         // **$: both, three more positions
         {"PRINT USING \"**$##\";5", "***$5"},
+        {"PRINT USING \"**$##\";1234", "$1234"},
         {"PRINT USING \"**$##.##\";123.45", "*$123.45"},
         // a comma before the point: a position, and commas every three digits
         {"PRINT USING \"##,###\";1234", " 1,234"},
