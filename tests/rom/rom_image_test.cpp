@@ -877,6 +877,7 @@ TEST_F(RomImage, PrintUsingDollarFillCommaSignAndExponentForms) {
         {"PRINT USING \"##.##^^^^\";0", " 0.00E+00"},
         {"PRINT USING \"+.##^^^^\";123", "+.12E+03"},
         {"PRINT USING \".####^^^^-\";-888888", ".8889E+06-"},
+        {"PRINT USING \"#.##^^^^\";1", "0.10E+01"},
         {"PRINT USING \"##.##^^^\";1", " 1.00^^^"},
         // %  %: 2 characters and the blanks between, padded with blanks
         {"PRINT USING \"(%  %)\";\"ABCDEF\";\"X\"", "(ABCD)(X   )"},
