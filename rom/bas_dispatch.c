@@ -93,15 +93,6 @@ static void do_on(void) {
     }
 }
 
-static void xy_args(uint8_t *x, uint8_t *y) {
-    expect('(');
-    *x = byte_expr();
-    expect(',');
-    *y = byte_expr();
-    expect(')');
-    if (*x > 127 || *y > 63) bas_error(E_FC);
-}
-
 /* The name after CSAVE, CLOAD, CRUN or VERIFY into tape_name; empty
    when none is given. */
 uint8_t tape_name[TAPE_NAME_MAX + 1];
@@ -304,7 +295,12 @@ static void st_color(void) { /* COLOR ,n leaves the colour as it is */
 
 static void st_set(void) { /* SET and RESET */
     uint8_t x, y, on = tp[-1] == T_SET;
-    xy_args(&x, &y);
+    expect('(');
+    x = byte_expr();
+    expect(',');
+    y = byte_expr();
+    expect(')');
+    if (x > 127 || y > 63) bas_error(E_FC);
     gfx_plot(x, y, on);
 }
 
