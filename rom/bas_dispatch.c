@@ -1,6 +1,8 @@
-/* The statement dispatch, and the statements that do not keep the
-   program's flow (that is bas_stmt.c's). Its own file so that the image's
-   layout tool has two smaller pieces to fit between the fixed routines. */
+/* The statement dispatch, a table of the statements' functions, and the
+   statements that have none elsewhere (the program's flow is
+   bas_stmt.c's; GOTO, RUN and the like here only call it). Its own file
+   so that the image's layout tool has two smaller pieces to fit between
+   the fixed routines. */
 #include <string.h>
 
 #include "basic.h"
