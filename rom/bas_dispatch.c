@@ -22,7 +22,7 @@ static void let(void) {
 static void do_if(void) {
     uint8_t c, cond;
     expr();
-    cond = vtype ? slen != 0 : facc != 0;
+    cond = vtype ? slen != 0 : NUM_EXP(&facc) != 0; /* exponent 0: the number 0 */
     /* THEN, a comma or nothing before the statement or line; GOTO
        stays to be run */
     c = skip_sp();
