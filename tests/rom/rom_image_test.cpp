@@ -952,6 +952,25 @@ TEST_F(RomImage, FunctionsAgreeWithTheirNativeTwin) {
     expect_as_native(rig, std::vector<std::string>(std::begin(cases), std::end(cases)));
 }
 
+// FN on the image (func.s) against its C twin: the parameter's own value
+// back after the call (a string's held meanwhile), calls within calls,
+// the types and the errors.
+TEST_F(RomImage, FnAgreesWithItsNativeTwin) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    basic_host_reset(rig.memory_top);
+    for (const char *l : {"10 DEF FNA(X)=X*X+Y", "20 DEF FNB$(X$)=X$+LEFT$(X$,1)+STR$(FNA(2))",
+                          "30 DEF FNC(N)=N+FNA(N)", "40 DEF FND(Q$)=LEN(Q$)",
+                          "50 X=7:X$=\"OWN\":Y=1:PRINT FNA(3);X;FNB$(\"AB\");X$;FNC(2)",
+                          "60 DEF FNE$(Z)=STR$(Z)"}) {
+        rig.type(std::string(l) + "\n");
+        basic_host_run(l);
+    }
+    expect_as_native(rig,
+                     {"RUN", "PRINT FNA(2)+FNA(FNA(1));X;FNE$(5)", "PRINT FND(\"ABC\")",
+                      "PRINT FNA(\"S\")", "PRINT FND(5)", "A$=FNA(1)", "A=FNE$(1)", "PRINT FNZ(1)",
+                      "PRINT FNA 2", "PRINT FNA(2", "PRINT X;X$;Q$;Z", "PRINT FNB$(X$+\"Z\");X$"});
+}
+
 // Variables and arrays on the image (vars.s) against their C twin: names
 // and their types, new variables moving the arrays, arrays made by use or
 // by DIM, at the element limit, their layout (VARPTR), the errors.
