@@ -67,7 +67,10 @@ static void mul_level(void) {
     }
 }
 
-static void add_level(void) {
+/* The ROM's rel_level, not_level, and_level and expr are in expr.s. */
+void add_level(void);
+void not_level(void);
+void add_level(void) {
     mul_level();
     for (;;) {
         uint8_t c = skip_sp();
@@ -93,17 +96,16 @@ static void add_level(void) {
     }
 }
 
+#ifdef TARN_HOST
 /* -1, 0 or 1 as the string of length n at a sorts before, equal to or
    after the string value (str_cmp.s in the ROM). */
 int8_t str_cmp(uint8_t n, uint8_t *a);
-#ifdef TARN_HOST
 int8_t str_cmp(uint8_t n, uint8_t *a) {
     uint8_t i = 0;
     while (i < n && i < slen && a[i] == sptr[i]) i++;
     if (i < n && i < slen) return a[i] < sptr[i] ? -1 : 1;
     return n < slen ? -1 : n > slen ? 1 : 0;
 }
-#endif
 
 static void rel_level(void) {
     add_level();
@@ -137,7 +139,7 @@ static void rel_level(void) {
     }
 }
 
-static void not_level(void) {
+void not_level(void) {
     if (skip_sp() == T_NOT) {
         tp++;
         if (++expr_depth > 12) bas_error(E_OM);
@@ -162,8 +164,11 @@ static void and_level(void) {
     }
 }
 
+#endif
+
 uint8_t expr_depth;
 
+#ifdef TARN_HOST
 void expr(void) {
     /* each nesting takes about 35 bytes of the stack below the strings */
     if (++expr_depth > 12) bas_error(E_OM);
@@ -179,6 +184,7 @@ void expr(void) {
     }
     expr_depth--;
 }
+#endif
 
 static void primary(void) {
     uint8_t c = skip_sp();

@@ -952,6 +952,40 @@ TEST_F(RomImage, FunctionsAgreeWithTheirNativeTwin) {
     expect_as_native(rig, std::vector<std::string>(std::begin(cases), std::end(cases)));
 }
 
+// The relations, NOT, AND and OR on the image (expr.s) against their C
+// twin: every pair of relations, strings and numbers, the order of the
+// levels, the nesting limit and the errors.
+TEST_F(RomImage, RelationsAndLogicAgreeWithTheirNativeTwin) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    basic_host_reset(rig.memory_top);
+    expect_as_native(rig, {"PRINT 1<2;2<1;1<1;1=1;1=2;1>2;2>1;1>1",
+                           "PRINT 1<=2;1<=1;2<=1;1>=2;1>=1;2>=1",
+                           "PRINT 1=<2;1=>2;1<>2;1<>1;1><2;2><2;1<=>2;1<>=1",
+                           "PRINT -1<1E-30;-0.5>-0.25;3=3.0",
+                           "PRINT \"A\"<\"B\";\"B\"<\"A\";\"AB\"=\"AB\";\"A\"<>\"A\";\"\"<\"A\"",
+                           "PRINT \"AB\">=\"A\";\"A\"<=\"AB\";\"B\"=>\"ABC\";\"Z\"><\"Z\"",
+                           "A$=\"X\":PRINT A$+\"Y\"=\"XY\";A$<A$+\"\";1+2=3;2*3>5",
+                           "PRINT \"A\"=1",
+                           "PRINT 1=\"A\"",
+                           "PRINT 1<",
+                           "PRINT 1 < 2 = -1;(1<2)+(3>2);1<2<3;3>2>1",
+                           "PRINT 12 AND 10;12 OR 3;NOT 0;NOT -1;NOT 5;-1 AND 7",
+                           "PRINT 1 OR 2 AND 0;(1 OR 2) AND 0",
+                           "PRINT NOT 1=2;NOT (1=2);NOT 1 AND 3;NOT NOT 7",
+                           "PRINT 1.9 AND 3;-1.5 OR 0;65535 AND -1",
+                           "PRINT 1 AND 70000",
+                           "PRINT \"A\" AND 1",
+                           "PRINT 1 OR \"A\"",
+                           "PRINT 2 AND",
+                           "PRINT 1=1 AND 2=2;1=1 OR 1=2;1<2 AND \"A\"<\"B\"",
+                           "PRINT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT 1",
+                           "PRINT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT 1",
+                           "PRINT (((((((((((1)))))))))))",
+                           "PRINT ((((((((((((1))))))))))))",
+                           "PRINT - - - - - - - - - - -1",
+                           "PRINT - - - - - - - - - - - -1"});
+}
+
 // FN on the image (func.s) against its C twin: the parameter's own value
 // back after the call (a string's held meanwhile), calls within calls,
 // the types and the errors.
