@@ -8,13 +8,16 @@ num_t facc;
 /* slen and sptr, the string value, are the string space's (bas_vars.c,
    str_gc.s) */
 
-/* ---- expression levels ---- */
-
-static void primary(void);
+uint8_t expr_depth;
 
 void num_check(void) {
     if (vtype) bas_error(E_TM);
 }
+
+/* ---- expression levels (the ROM's are in expr.s) ---- */
+
+#ifdef TARN_HOST
+static void primary(void);
 
 static void pow_level(void) {
     primary();
@@ -67,10 +70,9 @@ static void mul_level(void) {
     }
 }
 
-/* The ROM's rel_level, not_level, and_level and expr are in expr.s. */
-void add_level(void);
-void not_level(void);
-void add_level(void) {
+static void not_level(void);
+
+static void add_level(void) {
     mul_level();
     for (;;) {
         uint8_t c = skip_sp();
@@ -96,7 +98,6 @@ void add_level(void) {
     }
 }
 
-#ifdef TARN_HOST
 /* -1, 0 or 1 as the string of length n at a sorts before, equal to or
    after the string value (str_cmp.s in the ROM). */
 int8_t str_cmp(uint8_t n, uint8_t *a);
@@ -139,7 +140,7 @@ static void rel_level(void) {
     }
 }
 
-void not_level(void) {
+static void not_level(void) {
     if (skip_sp() == T_NOT) {
         tp++;
         if (++expr_depth > 12) bas_error(E_OM);
@@ -164,11 +165,6 @@ static void and_level(void) {
     }
 }
 
-#endif
-
-uint8_t expr_depth;
-
-#ifdef TARN_HOST
 void expr(void) {
     /* each nesting takes about 35 bytes of the stack below the strings */
     if (++expr_depth > 12) bas_error(E_OM);
@@ -184,7 +180,6 @@ void expr(void) {
     }
     expr_depth--;
 }
-#endif
 
 static void primary(void) {
     uint8_t c = skip_sp();
@@ -250,3 +245,4 @@ static void primary(void) {
     }
     bas_error(E_SN);
 }
+#endif

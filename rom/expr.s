@@ -1,16 +1,33 @@
-; The lower levels of expressions: the relations, NOT, AND and OR (the C
-; twins in bas_expr.c are what the native build runs; a test holds the
-; two to the same results).
+; Expressions: numbers, strings, variables, arrays and functions, by
+; their levels (the C twins in bas_expr.c are what the native build runs;
+; tests hold the two to the same results).
         .module expr
-        .globl  _expr, _not_level, _add_level, _expr_depth, _tp, _vtype, _facc
-        .globl  _skip_sp, _num_check, _str_check, _str_hold, _str_drop, _str_cmp
-        .globl  _fp_store, _fp_cmp, _fp_word, _fp_from_int, _bas_error
+        .globl  _expr, _expr_depth, _tp, _vtype, _facc, _slen, _sptr
+        .globl  _skip_sp, _expect, _num_check, _str_check, _str_hold, _str_drop, _str_cmp
+        .globl  _str_cat, _fp_store, _fp_load, _fp_cmp, _fp_word, _fp_from_int, _fp_neg
+        .globl  _fp_add, _fp_sub, _fp_mul, _fp_div, _fp_pow, _num_parse, _var_ref, _var_zero
+        .globl  _word_value, _expr_function, _expr_fn_call, _bas_error
 
-E_OM    = 6
-T_NOT   = 0xCB
-T_AND   = 0xD2
-T_OR    = 0xD3
-T_GT    = 0xD4
+E_SN     = 1
+E_FC     = 4
+E_OM     = 6
+E_TM     = 12
+T_FN     = 0xBE
+T_VARPTR = 0xC0
+T_USR    = 0xC1
+T_THEN   = 0xCA
+T_NOT    = 0xCB
+T_STEP   = 0xCC
+T_PLUS   = 0xCD
+T_MINUS  = 0xCE
+T_MUL    = 0xCF
+T_DIV    = 0xD0
+T_POW    = 0xD1
+T_AND    = 0xD2
+T_OR     = 0xD3
+T_GT     = 0xD4
+T_LT     = 0xD6
+T_MIDS   = 0xFA
 
         .area   _EXPR
 
@@ -38,13 +55,13 @@ _expr:
         ret
 
 and_level:
-        call    _not_level
+        call    not_level
 1$:     call    _skip_sp
         cp      #T_AND
         ret     nz
         call    word_next
         push    de
-        call    _not_level
+        call    not_level
         call    right_word
         ld      a, l
         and     e
@@ -85,13 +102,13 @@ depth_in:
         ld      a, #E_OM
         jp      _bas_error
 
-_not_level:
+not_level:
         call    _skip_sp
         cp      #T_NOT
         jr      nz, rel_level
         call    adv
         call    depth_in
-        call    _not_level
+        call    not_level
         ld      hl, #_expr_depth
         dec     (hl)
         call    _fp_word
@@ -105,7 +122,7 @@ _not_level:
 
 ; The relations <, =, > and their pairs in any order: -1 when true, 0.
 rel_level:
-        call    _add_level
+        call    add_level
 1$:     ld      c, #0           ; 1 less, 2 equal, 4 greater
 2$:     call    _skip_sp
         sub     #T_GT
@@ -131,7 +148,7 @@ rel_level:
         add     hl, sp
         ld      sp, hl
         call    _str_hold
-        call    _add_level
+        call    add_level
         call    _str_check
         call    _str_drop
         pop     hl
@@ -146,7 +163,7 @@ rel_level:
         add     hl, sp
         ld      sp, hl
         call    _fp_store
-        call    _add_level
+        call    add_level
         call    _num_check
         ld      hl, #0
         add     hl, sp
@@ -170,3 +187,241 @@ rel_level:
         xor     a
         ld      (_vtype), a
         jr      1$
+
+        .area   _EXPR2
+
+add_level:
+        call    mul_level
+1$:     call    _skip_sp
+        cp      #T_PLUS
+        jr      z, 2$
+        cp      #T_MINUS
+        ret     nz
+2$:     call    adv
+        ld      c, a
+        ld      a, (_vtype)
+        or      a
+        jr      z, 4$
+        ld      a, c            ; strings: + only
+        cp      #T_PLUS
+        jp      nz, tm
+        ld      hl, #-5         ; the left side held (a struct StrRoot)
+        add     hl, sp
+        ld      sp, hl
+        call    _str_hold
+        call    mul_level
+        call    _str_check
+        ld      hl, #0
+        add     hl, sp
+        call    _str_cat
+        ld      hl, #5
+        add     hl, sp
+        ld      sp, hl
+        jr      1$
+4$:     push    bc              ; the operator, under the left number
+        ld      hl, #-4
+        add     hl, sp
+        ld      sp, hl
+        call    _fp_store
+        call    mul_level
+        call    _num_check
+        ld      hl, #4
+        add     hl, sp
+        ld      a, (hl)
+        ld      hl, #0
+        add     hl, sp
+        cp      #T_PLUS
+        jr      nz, 5$
+        call    _fp_add
+        jr      6$
+5$:     call    _fp_sub
+6$:     pop     hl
+        pop     hl
+        pop     bc
+        jr      1$
+
+mul_level:
+        call    unary_level
+1$:     call    _skip_sp
+        cp      #T_MUL
+        jr      z, 2$
+        cp      #T_DIV
+        ret     nz
+2$:     push    af              ; the operator, under the left number
+        call    _num_check
+        ld      hl, #-4
+        add     hl, sp
+        ld      sp, hl
+        call    _fp_store
+        call    adv
+        call    unary_level
+        call    _num_check
+        ld      hl, #5
+        add     hl, sp
+        ld      a, (hl)
+        ld      hl, #0
+        add     hl, sp
+        cp      #T_MUL
+        jr      nz, 3$
+        call    _fp_mul
+        jr      4$
+3$:     call    _fp_div
+4$:     pop     hl
+        pop     hl
+        pop     af
+        jr      1$
+
+unary_level:
+        call    _skip_sp
+        cp      #T_MINUS
+        jr      z, 1$
+        cp      #T_PLUS
+        jr      nz, pow_level
+1$:     push    af
+        call    adv
+        call    depth_in
+        call    unary_level
+        ld      hl, #_expr_depth
+        dec     (hl)
+        call    _num_check
+        pop     af
+        cp      #T_MINUS
+        ret     nz
+        jp      _fp_neg
+
+pow_level:
+        call    primary
+1$:     call    _skip_sp
+        cp      #T_POW
+        ret     nz
+        ld      hl, #-4         ; the base
+        add     hl, sp
+        ld      sp, hl
+        call    _fp_store
+        call    _num_check
+        call    adv
+        call    _skip_sp
+        cp      #T_MINUS
+        jr      nz, 2$
+        call    adv             ; as in 2^-3
+        call    primary
+        call    _fp_neg
+        jr      3$
+2$:     call    primary
+3$:     call    _num_check
+        ld      hl, #0
+        add     hl, sp
+        call    _fp_pow
+        pop     hl
+        pop     hl
+        jr      1$
+
+        .area   _EXPR3
+
+; A number, a string in quotes, a variable, ( expression ), - or NOT and
+; what follows, FN, VARPTR or a function.
+primary:
+        call    _skip_sp
+        cp      #'"
+        jr      nz, 3$
+        inc     hl
+        ld      (_sptr), hl
+        ld      c, #0
+1$:     ld      a, (hl)         ; up to the closing quote or the line's end
+        or      a
+        jr      z, 2$
+        inc     hl
+        cp      #'"
+        jr      z, 2$
+        inc     c
+        jr      1$
+2$:     ld      (_tp), hl
+        ld      a, c
+        ld      (_slen), a
+        ld      a, #1
+        ld      (_vtype), a
+        ret
+3$:     cp      #'.
+        jr      z, 4$
+        cp      #'0
+        jr      c, 5$
+        cp      #'9+1
+        jr      nc, 5$
+4$:     call    _num_parse
+        ld      hl, (_tp)
+        add     a, l
+        ld      l, a
+        adc     a, h
+        sub     l
+        ld      h, a
+        ld      (_tp), hl
+        xor     a
+        ld      (_vtype), a
+        ret
+5$:     cp      #'(
+        jr      nz, 6$
+        call    adv
+        call    _expr
+        ld      a, #')
+        jp      _expect
+6$:     cp      #'A
+        jr      c, 7$
+        cp      #'Z+1
+        jr      nc, 7$
+        xor     a
+        call    _var_ref
+        ex      de, hl
+        ld      a, (_vtype)
+        or      a
+        jp      z, _fp_load
+        ld      de, #_slen      ; a string's length and address
+        ld      bc, #3
+        ldir
+        ret
+7$:     cp      #T_MINUS        ; as in 2*-3
+        jr      nz, 8$
+        call    adv
+        call    unary_level
+        call    _num_check
+        jp      _fp_neg
+8$:     cp      #T_NOT
+        jp      z, not_level
+        cp      #T_FN
+        jr      nz, 9$
+        call    adv
+        jp      _expr_fn_call
+9$:     cp      #T_VARPTR       ; where a variable's value is; it must exist
+        jr      nz, 10$
+        call    adv
+        ld      a, #'(
+        call    _expect
+        xor     a
+        call    _var_ref
+        ld      hl, #_var_zero
+        or      a
+        sbc     hl, de
+        ld      a, #E_FC
+        jp      z, _bas_error
+        push    de
+        ld      a, #')
+        call    _expect
+        pop     hl
+        jp      _word_value
+10$:    cp      #T_USR          ; the functions' tokens
+        jr      c, sn
+        cp      #T_MIDS+1
+        jr      nc, sn
+        cp      #T_THEN
+        jr      z, sn
+        cp      #T_STEP
+        jr      z, sn
+        cp      #T_PLUS
+        jr      c, 11$
+        cp      #T_LT+1
+        jr      c, sn
+11$:    call    adv
+        jp      _expr_function
+sn:     ld      a, #E_SN
+        jp      _bas_error
+tm:     ld      a, #E_TM
+        jp      _bas_error

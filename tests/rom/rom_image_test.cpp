@@ -986,6 +986,48 @@ TEST_F(RomImage, RelationsAndLogicAgreeWithTheirNativeTwin) {
                            "PRINT - - - - - - - - - - - -1"});
 }
 
+// The upper levels of expressions on the image (expr.s) against their C
+// twin: + - * / ^ and their order, signs, numbers, strings in quotes,
+// variables, VARPTR, the tokens that start no value, and the errors.
+TEST_F(RomImage, ArithmeticLevelsAgreeWithTheirNativeTwin) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    basic_host_reset(rig.memory_top);
+    expect_as_native(rig, {"PRINT 1+2*3;(1+2)*3;7-2-1;8/4/2;2^3^2;-2^2;2^-1",
+                           "PRINT 2*-3;-3*-2;+4;- -5;1- -1;2^-2*4",
+                           "PRINT 1E3+.5;.25*4;1.5E-3*1E3;12345678*10",
+                           "PRINT 7/2*2;2*3^2;-2*-2^2;10-2^3/4",
+                           "X=3:Y=4:PRINT X*X+Y*Y;X/Y;X^Y;-X;X-Y*2",
+                           "A$=\"AB\":PRINT A$+\"C\"+A$;\"Q\"+\"\"+\"R\"",
+                           "PRINT \"OPEN",
+                           "PRINT \"\";\"A\" ; \"B\";LEN(\"\")",
+                           "PRINT \"A\"-\"B\"",
+                           "PRINT \"A\"*2",
+                           "PRINT 2*\"A\"",
+                           "PRINT 2^\"A\"",
+                           "PRINT \"A\"^2",
+                           "PRINT -\"A\"",
+                           "PRINT 1+\"A\"",
+                           "PRINT \"A\"+1",
+                           "PRINT 2^-\"A\"",
+                           "PRINT 1/0",
+                           "PRINT 1E38*10",
+                           "PRINT (1",
+                           "PRINT 1+",
+                           "PRINT *2",
+                           "PRINT THEN",
+                           "PRINT STEP",
+                           "PRINT TO",
+                           "PRINT =1",
+                           "PRINT AND",
+                           "PRINT X+(Y",
+                           "B=5:PRINT VARPTR(B)-VARPTR(X);VARPTR(C)",
+                           "PRINT VARPTR(5)",
+                           "PRINT VARPTR B",
+                           "PRINT VARPTR(B",
+                           "PRINT 2^3+1;(2+3)^2;2^(1+1)",
+                           "PRINT 2 ^ - 2"});
+}
+
 // FN on the image (func.s) against its C twin: the parameter's own value
 // back after the call (a string's held meanwhile), calls within calls,
 // the types and the errors.
