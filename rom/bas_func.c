@@ -251,6 +251,7 @@ void expr_function(uint8_t t) {
 
 /* FN name(argument): the definition's expression with its parameter
    holding the argument for the while, then its own value again. */
+#ifdef TARN_HOST
 void expr_fn_call(void) {
     uint8_t *f, *v, *back, ft, at;
     struct StrRoot saved; /* the parameter's own value, held when a string */
@@ -285,3 +286,4 @@ void expr_fn_call(void) {
     if (vtype != ft) bas_error(E_TM);
     tp = back;
 }
+#endif

@@ -2,7 +2,8 @@
 ; C twins in bas_func.c are what the native build runs, and a test holds
 ; the two to the same results.
         .module func
-        .globl  _expr_function, _rnd_seed
+        .globl  _expr_function, _expr_fn_call, _rnd_seed
+        .globl  _var_ref, _var_fn, _var_zero, _str_roots, _fp_store
         .globl  _tp, _vtype, _facc, _slen, _sptr, _str_ptr, _err_num, _err_line
         .globl  _expect, _expr, _byte_expr, _fp_byte, _str_expr, _str_check, _num_check
         .globl  _skip_sp, _bas_error, _word_value, _str_alloc, _str_hold, _str_drop
@@ -19,6 +20,9 @@ ARR_END   = 0x78FD
 STACK_RESERVE = 640
 E_SN      = 1
 E_FC      = 4
+E_TM      = 12
+E_UF      = 17
+T_EQ      = 0xD5
 T_USR     = 0xC1
 T_ERL     = 0xC2
 T_ERR     = 0xC3
@@ -546,3 +550,110 @@ rnd_mix:
         ld      h, a
         ld      (rnd_state), hl
         ret
+
+        .area   _FUNCFN
+
+; FN name(argument): the definition's expression with its parameter
+; holding the argument for the while, then its own value again.
+_expr_fn_call:
+        ld      a, #1
+        ld      (_var_fn), a
+        xor     a
+        call    _var_ref        ; the function
+        ld      a, (_vtype)
+        push    af              ; its type
+        ex      de, hl
+        inc     hl
+        ld      e, (hl)
+        inc     hl
+        ld      d, (hl)         ; its definition (0: none)
+        ld      a, d
+        or      e
+        jp      z, uf
+        push    de
+        ld      a, #'(
+        call    _expect
+        call    _expr
+        ld      a, #')
+        call    _expect
+        pop     hl
+        ld      de, (_tp)
+        push    de              ; where to go on
+        ld      a, (_vtype)
+        push    af              ; the argument's type
+        ld      (_tp), hl
+        ld      a, #'(
+        call    _expect
+        xor     a
+        call    _var_ref        ; the parameter, made by DEF
+        ld      hl, #_var_zero
+        or      a
+        sbc     hl, de
+        jr      z, uf
+        pop     af
+        push    af
+        ld      hl, #_vtype
+        cp      (hl)
+        jr      nz, tm
+        push    de
+        ld      a, #')
+        call    _expect
+        ld      a, #T_EQ
+        call    _expect
+        pop     de
+        ld      hl, #-5
+        add     hl, sp
+        ld      sp, hl          ; the parameter's own value (a struct StrRoot)
+        push    de
+        ex      de, hl
+        ld      bc, #4
+        ldir
+        ld      hl, #8
+        add     hl, sp
+        ld      a, (hl)         ; the argument's type
+        pop     hl
+        push    hl
+        or      a
+        jr      z, 1$
+        ld      hl, #5          ; a string: its own value held meanwhile
+        add     hl, sp
+        ld      de, (_str_roots)
+        ld      (hl), e
+        inc     hl
+        ld      (hl), d
+        ld      hl, #2
+        add     hl, sp
+        ld      (_str_roots), hl
+        pop     de
+        push    de
+        ld      hl, #_slen
+        ld      bc, #3
+        ldir
+        jr      2$
+1$:     call    _fp_store
+2$:     call    _expr
+        ld      hl, #8
+        add     hl, sp
+        ld      a, (hl)
+        or      a
+        call    nz, _str_drop
+        pop     de
+        ld      hl, #0
+        add     hl, sp
+        ld      bc, #4
+        ldir                    ; a string's fourth byte is not used
+        ld      hl, #5
+        add     hl, sp
+        ld      sp, hl
+        pop     af
+        pop     de
+        pop     af
+        ld      hl, #_vtype
+        cp      (hl)
+        jr      nz, tm
+        ld      (_tp), de
+        ret
+uf:     ld      a, #E_UF
+        jp      _bas_error
+tm:     ld      a, #E_TM
+        jp      _bas_error

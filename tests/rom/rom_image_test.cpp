@@ -1017,6 +1017,101 @@ TEST_F(RomImage, FunctionsAgreeWithTheirNativeTwin) {
     expect_as_native(rig, std::vector<std::string>(std::begin(cases), std::end(cases)));
 }
 
+// The relations, NOT, AND and OR on the image (expr.s) against their C
+// twin: every pair of relations, strings and numbers, the order of the
+// levels, the nesting limit and the errors.
+TEST_F(RomImage, RelationsAndLogicAgreeWithTheirNativeTwin) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    basic_host_reset(rig.memory_top);
+    expect_as_native(rig, {"PRINT 1<2;2<1;1<1;1=1;1=2;1>2;2>1;1>1",
+                           "PRINT 1<=2;1<=1;2<=1;1>=2;1>=1;2>=1",
+                           "PRINT 1=<2;1=>2;1<>2;1<>1;1><2;2><2;1<=>2;1<>=1",
+                           "PRINT -1<1E-30;-0.5>-0.25;3=3.0",
+                           "PRINT \"A\"<\"B\";\"B\"<\"A\";\"AB\"=\"AB\";\"A\"<>\"A\";\"\"<\"A\"",
+                           "PRINT \"AB\">=\"A\";\"A\"<=\"AB\";\"B\"=>\"ABC\";\"Z\"><\"Z\"",
+                           "A$=\"X\":PRINT A$+\"Y\"=\"XY\";A$<A$+\"\";1+2=3;2*3>5",
+                           "PRINT \"A\"=1",
+                           "PRINT 1=\"A\"",
+                           "PRINT 1<",
+                           "PRINT 1 < 2 = -1;(1<2)+(3>2);1<2<3;3>2>1",
+                           "PRINT 12 AND 10;12 OR 3;NOT 0;NOT -1;NOT 5;-1 AND 7",
+                           "PRINT 1 OR 2 AND 0;(1 OR 2) AND 0",
+                           "PRINT NOT 1=2;NOT (1=2);NOT 1 AND 3;NOT NOT 7",
+                           "PRINT 1.9 AND 3;-1.5 OR 0;65535 AND -1",
+                           "PRINT 1 AND 70000",
+                           "PRINT \"A\" AND 1",
+                           "PRINT 1 OR \"A\"",
+                           "PRINT 2 AND",
+                           "PRINT 1=1 AND 2=2;1=1 OR 1=2;1<2 AND \"A\"<\"B\"",
+                           "PRINT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT 1",
+                           "PRINT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT 1",
+                           "PRINT (((((((((((1)))))))))))",
+                           "PRINT ((((((((((((1))))))))))))",
+                           "PRINT - - - - - - - - - - -1",
+                           "PRINT - - - - - - - - - - - -1"});
+}
+
+// The upper levels of expressions on the image (expr.s) against their C
+// twin: + - * / ^ and their order, signs, numbers, strings in quotes,
+// variables, VARPTR, the tokens that start no value, and the errors.
+TEST_F(RomImage, ArithmeticLevelsAgreeWithTheirNativeTwin) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    basic_host_reset(rig.memory_top);
+    expect_as_native(rig, {"PRINT 1+2*3;(1+2)*3;7-2-1;8/4/2;2^3^2;-2^2;2^-1",
+                           "PRINT 2*-3;-3*-2;+4;- -5;1- -1;2^-2*4",
+                           "PRINT 1E3+.5;.25*4;1.5E-3*1E3;12345678*10",
+                           "PRINT 7/2*2;2*3^2;-2*-2^2;10-2^3/4",
+                           "X=3:Y=4:PRINT X*X+Y*Y;X/Y;X^Y;-X;X-Y*2",
+                           "A$=\"AB\":PRINT A$+\"C\"+A$;\"Q\"+\"\"+\"R\"",
+                           "PRINT \"OPEN",
+                           "PRINT \"\";\"A\" ; \"B\";LEN(\"\")",
+                           "PRINT \"A\"-\"B\"",
+                           "PRINT \"A\"*2",
+                           "PRINT 2*\"A\"",
+                           "PRINT 2^\"A\"",
+                           "PRINT \"A\"^2",
+                           "PRINT -\"A\"",
+                           "PRINT 1+\"A\"",
+                           "PRINT \"A\"+1",
+                           "PRINT 2^-\"A\"",
+                           "PRINT 1/0",
+                           "PRINT 1E38*10",
+                           "PRINT (1",
+                           "PRINT 1+",
+                           "PRINT *2",
+                           "PRINT THEN",
+                           "PRINT STEP",
+                           "PRINT TO",
+                           "PRINT =1",
+                           "PRINT AND",
+                           "PRINT X+(Y",
+                           "B=5:PRINT VARPTR(B)-VARPTR(X);VARPTR(C)",
+                           "PRINT VARPTR(5)",
+                           "PRINT VARPTR B",
+                           "PRINT VARPTR(B",
+                           "PRINT 2^3+1;(2+3)^2;2^(1+1)",
+                           "PRINT 2 ^ - 2"});
+}
+
+// FN on the image (func.s) against its C twin: the parameter's own value
+// back after the call (a string's held meanwhile), calls within calls,
+// the types and the errors.
+TEST_F(RomImage, FnAgreesWithItsNativeTwin) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    basic_host_reset(rig.memory_top);
+    for (const char *l : {"10 DEF FNA(X)=X*X+Y", "20 DEF FNB$(X$)=X$+LEFT$(X$,1)+STR$(FNA(2))",
+                          "30 DEF FNC(N)=N+FNA(N)", "40 DEF FND(Q$)=LEN(Q$)",
+                          "50 X=7:X$=\"OWN\":Y=1:PRINT FNA(3);X;FNB$(\"AB\");X$;FNC(2)",
+                          "60 DEF FNE$(Z)=STR$(Z)"}) {
+        rig.type(std::string(l) + "\n");
+        basic_host_run(l);
+    }
+    expect_as_native(rig,
+                     {"RUN", "PRINT FNA(2)+FNA(FNA(1));X;FNE$(5)", "PRINT FND(\"ABC\")",
+                      "PRINT FNA(\"S\")", "PRINT FND(5)", "A$=FNA(1)", "A=FNE$(1)", "PRINT FNZ(1)",
+                      "PRINT FNA 2", "PRINT FNA(2", "PRINT X;X$;Q$;Z", "PRINT FNB$(X$+\"Z\");X$"});
+}
+
 // Variables and arrays on the image (vars.s) against their C twin: names
 // and their types, new variables moving the arrays, arrays made by use or
 // by DIM, at the element limit, their layout (VARPTR), the errors.
