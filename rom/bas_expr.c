@@ -8,13 +8,16 @@ num_t facc;
 /* slen and sptr, the string value, are the string space's (bas_vars.c,
    str_gc.s) */
 
-/* ---- expression levels ---- */
-
-static void primary(void);
+uint8_t expr_depth;
 
 void num_check(void) {
     if (vtype) bas_error(E_TM);
 }
+
+/* ---- expression levels (the ROM's are in expr.s) ---- */
+
+#ifdef TARN_HOST
+static void primary(void);
 
 static void pow_level(void) {
     primary();
@@ -67,6 +70,8 @@ static void mul_level(void) {
     }
 }
 
+static void not_level(void);
+
 static void add_level(void) {
     mul_level();
     for (;;) {
@@ -96,14 +101,12 @@ static void add_level(void) {
 /* -1, 0 or 1 as the string of length n at a sorts before, equal to or
    after the string value (str_cmp.s in the ROM). */
 int8_t str_cmp(uint8_t n, uint8_t *a);
-#ifdef TARN_HOST
 int8_t str_cmp(uint8_t n, uint8_t *a) {
     uint8_t i = 0;
     while (i < n && i < slen && a[i] == sptr[i]) i++;
     if (i < n && i < slen) return a[i] < sptr[i] ? -1 : 1;
     return n < slen ? -1 : n > slen ? 1 : 0;
 }
-#endif
 
 static void rel_level(void) {
     add_level();
@@ -161,8 +164,6 @@ static void and_level(void) {
         fp_from_int(l & fp_word());
     }
 }
-
-uint8_t expr_depth;
 
 void expr(void) {
     /* each nesting takes about 35 bytes of the stack below the strings */
@@ -244,3 +245,4 @@ static void primary(void) {
     }
     bas_error(E_SN);
 }
+#endif

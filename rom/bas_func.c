@@ -5,6 +5,9 @@
 
 #include "basic.h"
 
+/* The ROM's are in func.s: the functions of expressions, RND and the
+   helpers here up to expr_function. */
+#ifdef TARN_HOST
 static uint16_t rnd_state;
 
 void rnd_seed(void) {
@@ -19,11 +22,14 @@ static uint16_t rnd_next(void) {
     return rnd_state;
 }
 
+#endif
+
 void word_value(uint16_t v) {
     fp_from_word(v);
     vtype = 0;
 }
 
+#ifdef TARN_HOST
 static void free_bytes(void) {
     word_value(RAMW(V_STR_START) - STACK_RESERVE - RAMW(V_ARR_END));
 }
@@ -52,14 +58,12 @@ static uint8_t first_char(void) {
 /* Where the string value starts in the n bytes at a, from 1; 0 when it
    is not there (crt0.s in the ROM). */
 uint8_t str_find(uint8_t n, uint8_t *a);
-#ifdef TARN_HOST
 uint8_t str_find(uint8_t n, uint8_t *a) {
     uint8_t i;
     for (i = 1; n >= slen; i++, n--, a++)
         if (!memcmp(a, sptr, slen)) return i;
     return 0;
 }
-#endif
 
 /* STRING$(n, c) and STRING$(n, "c"): n copies of the character. */
 static void string_fn(void) {
@@ -243,9 +247,11 @@ void expr_function(uint8_t t) {
     expect(')');
     vtype = 0;
 }
+#endif
 
 /* FN name(argument): the definition's expression with its parameter
    holding the argument for the while, then its own value again. */
+#ifdef TARN_HOST
 void expr_fn_call(void) {
     uint8_t *f, *v, *back, ft, at;
     struct StrRoot saved; /* the parameter's own value, held when a string */
@@ -280,3 +286,4 @@ void expr_fn_call(void) {
     if (vtype != ft) bas_error(E_TM);
     tp = back;
 }
+#endif

@@ -135,11 +135,14 @@ void str_assign(uint8_t *d) {
 
 /* ---- variables ---- */
 
+/* The ROM's var_ref, array_ref and mem_room are in vars.s. */
+#ifdef TARN_HOST
 /* bytes is at most 64013 (the largest array), so nothing here wraps */
 static void mem_room(uint16_t bytes) {
     if ((uint16_t)(bytes + 64) > (uint16_t)(RAMW(V_STR_START) - STACK_RESERVE - RAMW(V_ARR_END)))
         bas_error(E_OM);
 }
+#endif
 
 uint8_t dim_mode;
 
@@ -147,6 +150,7 @@ uint8_t dim_mode;
    created with 11 per dimension when first used, or with the given sizes
    under DIM. What is used after the subscripts (which may hold other
    arrays) is static: sdcc reaches that with fewer bytes. */
+#ifdef TARN_HOST
 static uint8_t *array_ref(uint16_t name) {
     static uint16_t count, d, *x;
     static uint8_t i;
@@ -196,6 +200,8 @@ static uint8_t *array_ref(uint16_t name) {
     return q + 4 * count;
 }
 
+#endif
+
 uint8_t var_fn;
 
 /* Parses a variable at tp; returns its 4-byte value. A simple variable
@@ -203,6 +209,7 @@ uint8_t var_fn;
    create is set, so reading never moves the variables. With var_fn set
    the name is a DEF FN function's, kept among the simple variables with
    bit 7 of its first letter set. */
+#ifdef TARN_HOST
 uint8_t *var_ref(uint8_t create) {
     uint8_t n1 = skip_sp(), n2 = 0, c;
     uint8_t *p, *end;
@@ -253,3 +260,4 @@ uint8_t *var_ref(uint8_t create) {
     memset(end + 2, 0, 4);
     return end + 2;
 }
+#endif

@@ -87,7 +87,6 @@ _str_cat:
         inc     hl
         ld      a, (hl)
         inc     hl
-        push    hl
         ld      h, (hl)
         ld      l, a
         call    1$
@@ -95,13 +94,7 @@ _str_cat:
         ld      a, (_slen)
         ld      c, a
         call    1$
-        pop     hl
-        inc     hl
-        ld      a, (hl)
-        inc     hl
-        ld      h, (hl)
-        ld      l, a
-        ld      (_str_roots), hl
+        call    _str_drop       ; the left side is the newest held
         pop     hl
         ld      (_sptr), hl
         ex      de, hl

@@ -803,9 +803,6 @@ TEST_F(RomImage, PrintUsingNumberFields) {
         {"PRINT USING \"#\";1E10", "%10000000000"},
         {"PRINT USING \"CASH=$##.##\";5", "CASH=$ 5.00"},
         {"PRINT USING \"(##)\";5", "( 5)"},
-        // the forms not built are text around the number field
-        {"PRINT USING \"$$##\";5", "$$ 5"},
-        {"PRINT USING \"##.##^^^^\";1", " 1.00^^^^"},
         {"PRINT USING \"#.##\";1E37", "?OV ERROR"},
         {"PRINT USING \"A#B\";1;2", "A1BA2B"},
         {"PRINT USING \"##\";1,2;3", " 1 2 3"},
@@ -825,6 +822,74 @@ TEST_F(RomImage, PrintUsingNumberFields) {
         {"PRINT USING \"\";1", "?FC ERROR"},
         {"PRINT USING \"##\";\"A\"", "?TM ERROR"},
         {"PRINT USING 5;1", "?TM ERROR"},
+    };
+    for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
+}
+
+// The forms beyond # and the point, each as the Microsoft BASICs of the
+// time print it: a wrong width, fill, sign place or rounding changes the
+// text.
+TEST_F(RomImage, PrintUsingDollarFillCommaSignAndExponentForms) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    const Printed cases[] = {
+        // $$: one more position, a $ just before the digits
+        {"PRINT USING \"$$##.##\";5", "  $5.00"},
+        {"PRINT USING \"$$##.##\";-12.5", "-$12.50"},
+        {"PRINT USING \"$$.##\";.5", "$0.50"},
+        {"PRINT USING \"$$\";5", "$5"},
+        {"PRINT USING \"$$##\";123", "$123"},
+        {"PRINT USING \"$$##\";12345", "%$12345"},
+        {"PRINT USING \"CASH=$##.##\";5", "CASH=$ 5.00"},
+        // **: two more positions, the blanks in front filled with *
+        {"PRINT USING \"**##\";5", "***5"},
+        {"PRINT USING \"**##.#\";-1.25", "**-1.3"},
+        {"PRINT USING \"**##\";1234", "1234"},
+        {"PRINT USING \"**#.# \";12.39;-.9;765.1", "*12.4 *-0.9 765.1"},
+        // **$: both, three more positions
+        {"PRINT USING \"**$##\";5", "***$5"},
+        {"PRINT USING \"**$##\";1234", "$1234"},
+        {"PRINT USING \"**$##.##\";123.45", "*$123.45"},
+        // a comma before the point: a position, and commas every three digits
+        {"PRINT USING \"##,###\";1234", " 1,234"},
+        {"PRINT USING \"#,###,###\";1234560", "1,234,560"},
+        {"PRINT USING \"##,###.##\";-1234.5", "-1,234.50"},
+        {"PRINT USING \"#,###\";123", "  123"},
+        {"PRINT USING \"####,.##\";1234.5", "1,234.50"},
+        {"PRINT USING \"#,###\";12345", "%12,345"},
+        {"PRINT USING \"$$#,###.##\";1234.5", " $1,234.50"},
+        {"PRINT USING \"**#,###\";1234", "**1,234"},
+        // after the point a comma ends the field and is text
+        {"PRINT USING \"#.#,\";1.5", "1.5,"},
+        // + in front: the sign always, just before the digits
+        {"PRINT USING \"+##\";5;-5", " +5 -5"},
+        {"PRINT USING \"+#.##\";.5", "+0.50"},
+        {"PRINT USING \"+$$##\";-5", "  -$5"},
+        {"PRINT USING \"A+B#\";1", "A+B1"},
+        // + or - after: the sign after the number, - or a blank for -
+        {"PRINT USING \"##+\";5;-5", " 5+ 5-"},
+        {"PRINT USING \"##.#-/\";1.5;-1.5", " 1.5 / 1.5-/"},
+        {"PRINT USING \"+##-\";5", " +5-"},
+        // ^^^^: the exponent form, one position kept for the sign
+        {"PRINT USING \"##.##^^^^\";234.56", " 2.35E+02"},
+        {"PRINT USING \"##.##^^^^\";-.000123", "-1.23E-04"},
+        {"PRINT USING \"##.#^^^^\";9.99", " 1.0E+01"},
+        {"PRINT USING \"###.##^^^^\";234.56", " 23.46E+01"},
+        {"PRINT USING \"##.##^^^^\";0", " 0.00E+00"},
+        {"PRINT USING \"+.##^^^^\";123", "+.12E+03"},
+        {"PRINT USING \".####^^^^-\";-888888", ".8889E+06-"},
+        {"PRINT USING \"#.##^^^^\";1", "0.10E+01"},
+        {"PRINT USING \"##.##^^^\";1", " 1.00^^^"},
+        // %  %: 2 characters and the blanks between, padded with blanks
+        {"PRINT USING \"(%  %)\";\"ABCDEF\";\"X\"", "(ABCD)(X   )"},
+        {"PRINT USING \"%%!\";\"ABC\";\"XY\"", "ABX"},
+        {"PRINT USING \"##%\";5", " 5%"},
+        {"PRINT USING \"% A%\";\"B\"", "?FC ERROR"},
+        {"PRINT USING \"%  %\";1", "?TM ERROR"},
+        // the starts of fields alone: a field, or text
+        {"PRINT USING \"**\";1", "*1"},
+        {"PRINT USING \"+\";1", "?FC ERROR"},
+        {"PRINT USING \"^^^^\";1", "?FC ERROR"},
+        {"PRINT USING \"$$##\";\"A\"", "?TM ERROR"},
     };
     for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
 }
@@ -855,6 +920,257 @@ TEST_F(RomImage, RndOfANegativeNumberRepeatsItsSequence) {
         EXPECT_LT(f, 1);
     }
     EXPECT_EQ(n, 3);
+}
+
+// Compares what each command prints on the image and natively, the rows
+// as printed_by shows them (without their trailing blanks).
+void expect_as_native(RomRig &rig, const std::vector<std::string> &commands) {
+    for (const std::string &c : commands) {
+        ASSERT_LT(c.size(), 64u) << c; // the typed line's room
+        std::string host, out = basic_host_run(c);
+        for (size_t at = 0; at < out.size();) {
+            size_t end = out.find('\n', at);
+            std::string row = out.substr(at, end == std::string::npos ? end : end - at);
+            row.erase(row.find_last_not_of(' ') + 1);
+            ASSERT_LE(row.size(), 32u) << c << ": one row on the screen";
+            host += (host.empty() && at == 0 ? "" : "|") + row;
+            at = end == std::string::npos ? out.size() : end + 1;
+        }
+        EXPECT_EQ(printed_by(rig, c), host) << c;
+    }
+}
+
+// The functions of expressions on the image (func.s) against their C twin
+// in the native build: every case prints the same on both, errors
+// included; the numbers are the same to the bit, RND's too.
+TEST_F(RomImage, FunctionsAgreeWithTheirNativeTwin) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    basic_host_reset(rig.memory_top);
+    // USR: a routine that doubles its value, as the native stand-in does
+    const uint8_t twice[] = {0x2A, 0x21, 0x79, 0x29, 0x22, 0x21, 0x79, 0xC9};
+    std::memcpy(rig.mem + 0x8000, twice, sizeof twice);
+    const char *cases[] = {
+        "PRINT LEFT$(\"ABCDE\",2);\"/\";LEFT$(\"ABC\",0);\"/\";LEFT$(\"ABC\",9)",
+        "PRINT RIGHT$(\"ABCDE\",2);\"/\";RIGHT$(\"ABC\",3);\"/\";RIGHT$(\"ABC\",4)",
+        "PRINT RIGHT$(\"ABC\",0);\"/\";RIGHT$(\"\",1);\"/\";LEFT$(\"\",1);\"/\"",
+        "PRINT MID$(\"ABCDE\",2);\"/\";MID$(\"ABCDE\",2,2)",
+        "PRINT MID$(\"ABCDE\",5,9);\"/\";MID$(\"ABCDE\",4,1)",
+        "PRINT MID$(\"ABCDE\",6);\"/\";MID$(\"ABCDE\",1,0);\"/\"",
+        "PRINT MID$(\"ABCDE\",255,1);\"/\";MID$(\"ABCDE\",5)",
+        "PRINT MID$(\"ABCDE\" , 3 , 1 );LEN(MID$(\"AB\",3))",
+        "PRINT MID$(\"ABC\",0)",
+        "PRINT MID$(\"ABC\",1,256)",
+        "PRINT LEFT$(\"ABC\",-1)",
+        "PRINT LEFT$(5,1)",
+        "PRINT LEFT$(\"AB\")",
+        "PRINT RIGHT$(\"AB\",1",
+        "PRINT LEN(\"\");LEN(\"ABC\");LEN(STRING$(200,65))",
+        "PRINT LEN(3)",
+        "PRINT VAL(\"12.5\");VAL(\"\");VAL(\"  -3\");VAL(\"1E3X\");VAL(\"X1\")",
+        "PRINT VAL(\"12345678901234567\");VAL(\"1.5E3\")+1",
+        "PRINT VAL(7)",
+        "PRINT ASC(\"A\");ASC(\"BC\");ASC(CHR$(200))",
+        "PRINT ASC(\"\")",
+        "PRINT ASC(65)",
+        "PRINT CHR$(65);CHR$(48+1);LEN(CHR$(0));LEN(CHR$(255))",
+        "PRINT CHR$(256)",
+        "PRINT CHR$(\"A\")",
+        "PRINT CHR$(65",
+        "PRINT STR$(-1.5);STR$(0);\"/\";STR$(1E10);LEN(STR$(123))",
+        "PRINT STR$(\"A\")",
+        "PRINT SGN(-3);SGN(0);SGN(.5);SGN(-1E-30);SGN(1E30)",
+        "PRINT INT(-2.5);INT(2.5);FIX(-2.5);FIX(2.5);ABS(-2.5);ABS(3)",
+        "PRINT SQR(16);LOG(1);EXP(0);COS(0);SIN(0);TAN(0);ATN(0)",
+        "PRINT PEEK(30884);PEEK(30885);PEEK(-1)-PEEK(65535)",
+        "PRINT PEEK(70000)",
+        "PRINT SGN(\"A\")",
+        "PRINT POS(0);:PRINT POS(0)",
+        "PRINT INP(300)",
+        "POKE 30862,0:POKE 30863,128",
+        "PRINT USR(5);USR(-1);USR(20000);USR(0)",
+        "PRINT FRE(0)=MEM;FRE(\"\")",
+        "A$=\"XY\"+\"Z\":PRINT FRE(\"\")",
+        "PRINT RND(-7);RND(0);RND(0);RND(1000)",
+        "PRINT RND(1);RND(.5);RND(0);RND(-2.5E-3)",
+        "PRINT RND(60000);RND(2);RND(-1);RND(-7);RND(9)",
+        "PRINT RND(70000)",
+        "PRINT INSTR(\"ABCABC\",\"CA\");INSTR(3,\"ABCABC\",\"B\")",
+        "PRINT INSTR(2,\"ABAB\",\"\");INSTR(\"\",\"\");INSTR(4,\"ABAB\",\"AB\")",
+        "PRINT INSTR(255,STRING$(255,65),\"A\");INSTR(3,\"AB\",\"\")",
+        "PRINT INSTR(256,\"A\",\"A\")",
+        "PRINT INSTR(1,2,\"A\")",
+        "PRINT INSTR(\"A\"",
+        "PRINT STRING$(3,\"XY\");STRING$(2,33);LEN(STRING$(0,\"\"))",
+        "PRINT STRING$(3,\"\")",
+        "PRINT STRING$(2,300)",
+        "PRINT STRING$(\"A\",2)",
+        "PRINT POINT(128,0)",
+        "PRINT POINT(0,64)",
+        "PRINT CVI(\"AB\")",
+        "PRINT CVI(1)",
+        "PRINT CINT(1)",
+        "PRINT SGN",
+        "PRINT LEN(INKEY$)",
+        "X=1/0",
+        "PRINT ERR;ERL;MEM>0",
+    };
+    expect_as_native(rig, std::vector<std::string>(std::begin(cases), std::end(cases)));
+}
+
+// The relations, NOT, AND and OR on the image (expr.s) against their C
+// twin: every pair of relations, strings and numbers, the order of the
+// levels, the nesting limit and the errors.
+TEST_F(RomImage, RelationsAndLogicAgreeWithTheirNativeTwin) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    basic_host_reset(rig.memory_top);
+    expect_as_native(rig, {"PRINT 1<2;2<1;1<1;1=1;1=2;1>2;2>1;1>1",
+                           "PRINT 1<=2;1<=1;2<=1;1>=2;1>=1;2>=1",
+                           "PRINT 1=<2;1=>2;1<>2;1<>1;1><2;2><2;1<=>2;1<>=1",
+                           "PRINT -1<1E-30;-0.5>-0.25;3=3.0",
+                           "PRINT \"A\"<\"B\";\"B\"<\"A\";\"AB\"=\"AB\";\"A\"<>\"A\";\"\"<\"A\"",
+                           "PRINT \"AB\">=\"A\";\"A\"<=\"AB\";\"B\"=>\"ABC\";\"Z\"><\"Z\"",
+                           "A$=\"X\":PRINT A$+\"Y\"=\"XY\";A$<A$+\"\";1+2=3;2*3>5",
+                           "PRINT \"A\"=1",
+                           "PRINT 1=\"A\"",
+                           "PRINT 1<",
+                           "PRINT 1 < 2 = -1;(1<2)+(3>2);1<2<3;3>2>1",
+                           "PRINT 12 AND 10;12 OR 3;NOT 0;NOT -1;NOT 5;-1 AND 7",
+                           "PRINT 1 OR 2 AND 0;(1 OR 2) AND 0",
+                           "PRINT NOT 1=2;NOT (1=2);NOT 1 AND 3;NOT NOT 7",
+                           "PRINT 1.9 AND 3;-1.5 OR 0;65535 AND -1",
+                           "PRINT 1 AND 70000",
+                           "PRINT \"A\" AND 1",
+                           "PRINT 1 OR \"A\"",
+                           "PRINT 2 AND",
+                           "PRINT 1=1 AND 2=2;1=1 OR 1=2;1<2 AND \"A\"<\"B\"",
+                           "PRINT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT 1",
+                           "PRINT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT 1",
+                           "PRINT (((((((((((1)))))))))))",
+                           "PRINT ((((((((((((1))))))))))))",
+                           "PRINT - - - - - - - - - - -1",
+                           "PRINT - - - - - - - - - - - -1"});
+}
+
+// The upper levels of expressions on the image (expr.s) against their C
+// twin: + - * / ^ and their order, signs, numbers, strings in quotes,
+// variables, VARPTR, the tokens that start no value, and the errors.
+TEST_F(RomImage, ArithmeticLevelsAgreeWithTheirNativeTwin) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    basic_host_reset(rig.memory_top);
+    expect_as_native(rig, {"PRINT 1+2*3;(1+2)*3;7-2-1;8/4/2;2^3^2;-2^2;2^-1",
+                           "PRINT 2*-3;-3*-2;+4;- -5;1- -1;2^-2*4",
+                           "PRINT 1E3+.5;.25*4;1.5E-3*1E3;12345678*10",
+                           "PRINT 7/2*2;2*3^2;-2*-2^2;10-2^3/4",
+                           "X=3:Y=4:PRINT X*X+Y*Y;X/Y;X^Y;-X;X-Y*2",
+                           "A$=\"AB\":PRINT A$+\"C\"+A$;\"Q\"+\"\"+\"R\"",
+                           "PRINT \"OPEN",
+                           "PRINT \"\";\"A\" ; \"B\";LEN(\"\")",
+                           "PRINT \"A\"-\"B\"",
+                           "PRINT \"A\"*2",
+                           "PRINT 2*\"A\"",
+                           "PRINT 2^\"A\"",
+                           "PRINT \"A\"^2",
+                           "PRINT -\"A\"",
+                           "PRINT 1+\"A\"",
+                           "PRINT \"A\"+1",
+                           "PRINT 2^-\"A\"",
+                           "PRINT 1/0",
+                           "PRINT 1E38*10",
+                           "PRINT (1",
+                           "PRINT 1+",
+                           "PRINT *2",
+                           "PRINT THEN",
+                           "PRINT STEP",
+                           "PRINT TO",
+                           "PRINT =1",
+                           "PRINT AND",
+                           "PRINT X+(Y",
+                           "B=5:PRINT VARPTR(B)-VARPTR(X);VARPTR(C)",
+                           "PRINT VARPTR(5)",
+                           "PRINT VARPTR B",
+                           "PRINT VARPTR(B",
+                           "PRINT 2^3+1;(2+3)^2;2^(1+1)",
+                           "PRINT 2 ^ - 2"});
+}
+
+// FN on the image (func.s) against its C twin: the parameter's own value
+// back after the call (a string's held meanwhile), calls within calls,
+// the types and the errors.
+TEST_F(RomImage, FnAgreesWithItsNativeTwin) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    basic_host_reset(rig.memory_top);
+    for (const char *l : {"10 DEF FNA(X)=X*X+Y", "20 DEF FNB$(X$)=X$+LEFT$(X$,1)+STR$(FNA(2))",
+                          "30 DEF FNC(N)=N+FNA(N)", "40 DEF FND(Q$)=LEN(Q$)",
+                          "50 X=7:X$=\"OWN\":Y=1:PRINT FNA(3);X;FNB$(\"AB\");X$;FNC(2)",
+                          "60 DEF FNE$(Z)=STR$(Z)"}) {
+        rig.type(std::string(l) + "\n");
+        basic_host_run(l);
+    }
+    expect_as_native(rig,
+                     {"RUN", "PRINT FNA(2)+FNA(FNA(1));X;FNE$(5)", "PRINT FND(\"ABC\")",
+                      "PRINT FNA(\"S\")", "PRINT FND(5)", "A$=FNA(1)", "A=FNE$(1)", "PRINT FNZ(1)",
+                      "PRINT FNA 2", "PRINT FNA(2", "PRINT X;X$;Q$;Z", "PRINT FNB$(X$+\"Z\");X$"});
+}
+
+// Variables and arrays on the image (vars.s) against their C twin: names
+// and their types, new variables moving the arrays, arrays made by use or
+// by DIM, at the element limit, their layout (VARPTR), the errors.
+TEST_F(RomImage, VariablesAndArraysAgreeWithTheirNativeTwin) {
+    rig.memory_top = 0xFFFF;
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    basic_host_reset(rig.memory_top);
+    expect_as_native(rig, {"AB=1:ABC=2:A1=3:A=4:PRINT AB;A1;A;ABD;VARPTR(AB)",
+                           "PRINT VARPTR(A1)-VARPTR(AB);VARPTR(A)-VARPTR(AB)",
+                           "A $=\"S\":A%=5:A2$=\"T\":PRINT A$;A;A%;A2$;A2;VARPTR(A$)",
+                           "PRINT VARPTR(A2$)-VARPTR(A$);VARPTR(A2)",
+                           "PRINT VARPTR(A3)",
+                           "Z9ZZ=7:PRINT Z9;Z9ZZ;Z9Q;VARPTR(Z9)-VARPTR(A2$)",
+                           "DEFSTR S:S=\"D\":S1$=\"E\":S%=2:PRINT S;S$;S1;S%",
+                           "PRINT VARPTR(S1)-VARPTR(S);S+5",
+                           "S=5",
+                           "CLEAR:PRINT S;\"/\";S$",
+                           "DEFINT S:S=4:PRINT S;S$",
+                           "X=1+",
+                           "PRINT 5X",
+                           "PRINT 1:.A=1",
+                           "A(3)=5:PRINT A(3);A(10);VARPTR(A(0));VARPTR(A(10))",
+                           "Q=6:PRINT VARPTR(A(0));VARPTR(Q);A(3);Q",
+                           "A $(2)=\"S\":PRINT A$ (2);A( 3);VARPTR(A$(2))",
+                           "PRINT A(11)",
+                           "PRINT A(-1)",
+                           "PRINT A(1,1)",
+                           "DIM A(3)",
+                           "B(2,3)=7:PRINT B(2,3);B(3,2);VARPTR(B(1,0))-VARPTR(B(0,0))",
+                           "PRINT VARPTR(B(0,1))-VARPTR(B(0,0));VARPTR(B(10,10))",
+                           "PRINT B(11,0)",
+                           "PRINT B(0,11)",
+                           "PRINT B(1)",
+                           "DIM C(2,3,4,5):C(2,3,4,5)=9:C(1,2,3,4)=8",
+                           "PRINT C(2,3,4,5);C(1,2,3,4);VARPTR(C(1,2,3,4))",
+                           "PRINT C(2,3,4,6)",
+                           "PRINT C(3,0,0,0)",
+                           "PRINT C(1,1,1,1,1)",
+                           "DIM D(1,1,1,1,1)",
+                           "DIM E(0):E(0)=4:PRINT E(0);VARPTR(E(0))",
+                           "PRINT E(1)",
+                           "DIM F$(2):F$(2)=\"Q\":PRINT F$(2);F$(1);\"/\"",
+                           "G$(3)=\"X\"+\"Y\":G(3)=2:PRINT G$(3);G(3);G$(4)",
+                           "DIM H(A(3)-3,B(2, 3 )):PRINT VARPTR(H(2,7))",
+                           "I(B(2,3))=A(3):PRINT I(7);I( 7 );I(6)",
+                           "PRINT I(7",
+                           "PRINT I(7,",
+                           "CLEAR:DIM J(5000):PRINT VARPTR(J(5000))",
+                           "DIM J(1)",
+                           "CLEAR:DIM J(8500)",
+                           "DIM L(65535)",
+                           "DIM L(255,255,1)",
+                           "DIM L(16383,3)",
+                           "DIM L(4095,15)",
+                           "DIM L(2,3):PRINT VARPTR(L(2,3))",
+                           "CLEAR:DIM M(9,9,9,1):PRINT VARPTR(M(9,9,9,1))",
+                           "CLEAR:DIM N(49,0,49):PRINT N(49,1,49)",
+                           "PRINT N(49,0,50)",
+                           "PRINT N(49,0,49);VARPTR(N(49,0,49));VARPTR(N(0,0,1))"});
 }
 
 TEST_F(RomImage, LargeArraysUseTheFreeMemory) {
