@@ -42,8 +42,11 @@ void make_zip(const std::string &path, const std::vector<Member> &members) {
 }
 
 Bytes snapshot_bytes(uint8_t fill) {
-    Bytes b = {'V', 'Z', 'F', '0', 'G', 'A', 'M', 'E'};
-    b.resize(21, 0);
+    // Sized first: growing the magic's 8 bytes draws GCC 12's false
+    // out-of-bounds alarm.
+    Bytes b(21, 0);
+    const char magic[] = "VZF0GAME";
+    std::copy(magic, magic + 8, b.begin());
     b.push_back(0xF1);
     b.push_back(0x00);
     b.push_back(0x80);
