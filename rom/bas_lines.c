@@ -48,7 +48,9 @@ void prog_new(void) {
     vars_clear();
 }
 
-/* Replaces, inserts or (with len 0) deletes a line; text is tokenized. */
+/* Replaces, inserts or (with len 0) deletes a line; text is tokenized.
+   The ROM's is in lines.s. */
+#ifdef TARN_HOST
 void line_store(uint16_t number, uint8_t *text, uint8_t len) {
     uint8_t exact;
     uint8_t *at = line_find(number, &exact);
@@ -75,3 +77,4 @@ void line_store(uint16_t number, uint8_t *text, uint8_t len) {
     prog_relink();
     vars_clear();
 }
+#endif
