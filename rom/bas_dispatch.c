@@ -1,6 +1,8 @@
-/* The statement dispatch, and the statements that do not keep the
-   program's flow (that is bas_stmt.c's). Its own file so that the image's
-   layout tool has two smaller pieces to fit between the fixed routines. */
+/* The statement dispatch, a table of the statements' functions, and the
+   statements that have none elsewhere (the program's flow is
+   bas_stmt.c's; GOTO, RUN and the like here only call it). Its own file
+   so that the image's layout tool has two smaller pieces to fit between
+   the fixed routines. */
 #include <string.h>
 
 #include "basic.h"
@@ -20,7 +22,7 @@ static void let(void) {
 static void do_if(void) {
     uint8_t c, cond;
     expr();
-    cond = vtype ? slen != 0 : facc != 0;
+    cond = vtype ? slen != 0 : NUM_EXP(&facc) != 0; /* exponent 0: the number 0 */
     /* THEN, a comma or nothing before the statement or line; GOTO
        stays to be run */
     c = skip_sp();
@@ -93,15 +95,6 @@ static void do_on(void) {
     }
 }
 
-static void xy_args(uint8_t *x, uint8_t *y) {
-    expect('(');
-    *x = byte_expr();
-    expect(',');
-    *y = byte_expr();
-    expect(')');
-    if (*x > 127 || *y > 63) bas_error(E_FC);
-}
-
 /* The name after CSAVE, CLOAD, CRUN or VERIFY into tape_name; empty
    when none is given. */
 uint8_t tape_name[TAPE_NAME_MAX + 1];
@@ -119,8 +112,8 @@ static void name_arg(void) {
 /* CLOAD, CRUN and VERIFY. A BASIC program replaces the one in memory
    (gone when the load fails); CRUN runs it, or starts machine code at its
    start address. */
-static void do_cload(uint8_t c) {
-    uint8_t r;
+static void do_cload(void) {
+    uint8_t r, c = tp[-1];
     name_arg();
     fresh_line();
     r = tape_load(c == T_VERIFY);
@@ -201,9 +194,159 @@ static void do_def(void) {
     skip_statement();
 }
 
+/* The statements that are not functions of their own elsewhere. */
+static void st_sn(void) {
+    bas_error(E_SN);
+}
+
+static void st_lprint(void) {
+    RAM8(V_DEVICE) = 1;
+    do_print();
+    RAM8(V_DEVICE) = 0;
+}
+
+static void st_llist(void) {
+    RAM8(V_DEVICE) = 1;
+    do_list();
+    RAM8(V_DEVICE) = 0;
+}
+
+static void st_goto(void) {
+    do_goto(line_number());
+}
+
+static void st_gosub(void) {
+    do_gosub(line_number());
+}
+
+static void st_end(void) {
+    cont_tp = tp;
+    cont_line = cur_line;
+    bas_end();
+}
+
+static void st_stop(void) {
+    stmt_tp = tp;
+    bas_error(E_BREAK);
+}
+
+static void st_cont(void) {
+    if (!cont_tp) bas_error(E_CN);
+    tp = cont_tp;
+    cur_line = cont_line;
+    jumped = 1;
+}
+
+static void st_restore(void) {
+    data_ptr = 0;
+}
+
+static void st_dim(void) {
+    for (;;) {
+        dim_mode = 1;
+        var_ref(1);
+        dim_mode = 0;
+        if (skip_sp() != ',') break;
+        tp++;
+    }
+}
+
+static void st_cls(void) { /* CLS0: a number after CLS is taken and passed over */
+    if (!at_end()) byte_expr();
+    con_cls();
+}
+
+static void st_poke(void) {
+    uint16_t a = word_expr();
+    expect(',');
+    IO8(a) = byte_expr();
+}
+
+static void st_new(void) {
+    prog_new();
+    run_reset();
+    bas_end();
+}
+
+static void st_clear(void) {
+    if (!at_end()) int_expr();
+    run_reset();
+}
+
+static void st_run(void) {
+    run_reset();
+    if (is_num_start())
+        do_goto(line_number());
+    else
+        run_from(prog_start());
+}
+
+static void st_mode(void) {
+    gfx_mode(byte_expr());
+}
+
+static void st_color(void) { /* COLOR ,n leaves the colour as it is */
+    uint8_t x = 0, y = 0xFF;
+    if (skip_sp() != ',') x = byte_expr();
+    if (skip_sp() == ',') {
+        tp++;
+        y = byte_expr();
+    }
+    gfx_color(x, y);
+}
+
+static void st_set(void) { /* SET and RESET */
+    uint8_t x, y, on = tp[-1] == T_SET;
+    expect('(');
+    x = byte_expr();
+    expect(',');
+    y = byte_expr();
+    expect(')');
+    if (x > 127 || y > 63) bas_error(E_FC);
+    gfx_plot(x, y, on);
+}
+
+static void st_sound(void) { /* notes one after the other: SOUND p,d;p,d */
+    uint8_t x;
+    do {
+        x = byte_expr();
+        expect(',');
+        sound_note(x, byte_expr());
+    } while (skip_sp() == ';' && ++tp);
+}
+
+static void st_out(void) {
+    uint8_t x = byte_expr();
+    expect(',');
+    io_out(x, byte_expr());
+}
+
+static void st_csave(void) {
+    name_arg();
+    tape_save();
+}
+
+static void st_deftype(void) { /* DEFINT, DEFSNG, DEFDBL */
+    def_letters(0);
+}
+
+/* The statements from T_END to T_NEW, in token order: a table of
+   addresses is smaller than a switch's table of jumps and calls. */
+static void (*const stmt_table[])(void) = {
+    st_end,         do_for,     st_set,     st_set,     st_cls,   st_sn,     rnd_seed,  do_next,
+    skip_statement, do_input,   st_dim,     do_read,    let,      st_goto,   st_run,    do_if,
+    st_restore,     st_gosub,   do_return,  skip_line,  st_stop,  skip_line, st_sn,     st_color,
+    do_cload,       st_deftype, st_deftype, st_deftype, do_cload, st_mode,   st_sound,  do_resume,
+    st_out,         do_on,      st_sn,      st_sn,      st_sn,    st_sn,     st_sn,     st_sn,
+    st_sn,          st_sn,      st_sn,      st_sn,      st_sn,    st_sn,     st_sn,     st_lprint,
+    do_def,         st_poke,    do_print,   st_cont,    do_list,  st_llist,  do_delete, do_auto,
+    st_clear,       do_cload,   st_csave,   st_new,
+};
+
 void stmt_dispatch(void) {
-    uint8_t c = *tp, x, y;
+    uint8_t c = *tp;
 #ifndef TARN_HOST
+    uint8_t x;
     /* the DOS's words first: 1 done, 2 run the program it loaded, 3 a
        program was loaded */
     if (RAMW(V_DOS_STMT) && (x = ((uint8_t(*)(uint8_t **))RAMW(V_DOS_STMT))(&tp)) != 0) {
@@ -221,131 +364,6 @@ void stmt_dispatch(void) {
     }
     tp++;
     if (c == T_APOS) c = T_REM;
-    /* from 0, so that sdcc makes a table of jumps, not a chain of tests */
-    switch ((uint8_t)(c - T_END)) {
-    case T_LET - T_END: let(); break;
-    case T_PRINT - T_END: do_print(); break;
-    case T_LPRINT - T_END:
-        RAM8(V_DEVICE) = 1;
-        do_print();
-        RAM8(V_DEVICE) = 0;
-        break;
-    case T_IF - T_END: do_if(); break;
-    case T_GOTO - T_END: do_goto(line_number()); break;
-    case T_GOSUB - T_END: {
-        uint16_t n = line_number();
-        do_gosub(n);
-        break;
-    }
-    case T_RETURN - T_END: do_return(); break;
-    case T_FOR - T_END: do_for(); break;
-    case T_NEXT - T_END: do_next(); break;
-    case T_ON - T_END: do_on(); break;
-    case T_END - T_END:
-        cont_tp = tp;
-        cont_line = cur_line;
-        bas_end();
-        break;
-    case T_STOP - T_END:
-        stmt_tp = tp;
-        bas_error(E_BREAK);
-        break;
-    case T_CONT - T_END:
-        if (!cont_tp) bas_error(E_CN);
-        tp = cont_tp;
-        cur_line = cont_line;
-        jumped = 1;
-        break;
-    case T_REM - T_END:
-    case T_ELSE - T_END: skip_line(); break;
-    case T_DATA - T_END: skip_statement(); break;
-    case T_INPUT - T_END: do_input(); break;
-    case T_READ - T_END: do_read(); break;
-    case T_RESTORE - T_END: data_ptr = 0; break;
-    case T_DIM - T_END:
-        for (;;) {
-            dim_mode = 1;
-            var_ref(1);
-            dim_mode = 0;
-            if (skip_sp() != ',') break;
-            tp++;
-        }
-        break;
-    case T_CLS - T_END: /* CLS0: a number after CLS is taken and passed over */
-        if (!at_end()) byte_expr();
-        con_cls();
-        break;
-    case T_POKE - T_END: {
-        uint16_t a = word_expr();
-        expect(',');
-        IO8(a) = byte_expr();
-        break;
-    }
-    case T_NEW - T_END:
-        prog_new();
-        run_reset();
-        bas_end();
-        break;
-    case T_CLEAR - T_END:
-        if (!at_end()) int_expr();
-        run_reset();
-        break;
-    case T_RUN - T_END:
-        run_reset();
-        if (is_num_start())
-            do_goto(line_number());
-        else
-            run_from(prog_start());
-        break;
-    case T_LIST - T_END: do_list(); break;
-    case T_DELETE - T_END: do_delete(); break;
-    case T_DEF - T_END: do_def(); break;
-    case T_RESUME - T_END: do_resume(); break;
-    case T_AUTO - T_END: do_auto(); break;
-    case T_LLIST - T_END:
-        RAM8(V_DEVICE) = 1;
-        do_list();
-        RAM8(V_DEVICE) = 0;
-        break;
-    case T_RANDOM - T_END: rnd_seed(); break;
-    case T_MODE - T_END: gfx_mode(byte_expr()); break;
-    case T_COLOR - T_END: /* COLOR ,n leaves the colour as it is */
-        x = 0;
-        if (skip_sp() != ',') x = byte_expr();
-        y = 0xFF;
-        if (skip_sp() == ',') {
-            tp++;
-            y = byte_expr();
-        }
-        gfx_color(x, y);
-        break;
-    case T_SET - T_END:
-    case T_RESET - T_END:
-        xy_args(&x, &y);
-        gfx_plot(x, y, c == T_SET);
-        break;
-    case T_SOUND - T_END: /* notes one after the other: SOUND p,d;p,d */
-        do {
-            x = byte_expr();
-            expect(',');
-            sound_note(x, byte_expr());
-        } while (skip_sp() == ';' && ++tp);
-        break;
-    case T_OUT - T_END:
-        x = byte_expr();
-        expect(',');
-        io_out(x, byte_expr());
-        break;
-    case T_CSAVE - T_END:
-        name_arg();
-        tape_save();
-        break;
-    case T_CLOAD - T_END:
-    case T_CRUN - T_END:
-    case T_VERIFY - T_END: do_cload(c); break;
-    case T_DEFINT - T_END:
-    case T_DEFSNG - T_END:
-    case T_DEFDBL - T_END: def_letters(0); break;
-    default: bas_error(E_SN);
-    }
+    if (c > T_NEW) bas_error(E_SN);
+    stmt_table[c - T_END]();
 }

@@ -65,8 +65,9 @@ void bas_error(uint8_t code) {
         if (text) {
             out_str(text);
         } else {
-            out_char(messages[code * 2]);
-            out_char(messages[code * 2 + 1]);
+            const char *m = messages + code * 2;
+            out_char(m[0]);
+            out_char(m[1]);
         }
         out_str(" ERROR");
         cont_tp = 0;

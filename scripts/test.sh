@@ -6,13 +6,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
-bash scripts/build.sh release
+# The two builds share the ROM's compiled C; the benchmarks are built only
+# to keep them building (see bench/CMakeLists.txt).
+shared=(-DTARN_ROM_CACHE="$PWD/build/rom-cache")
+bash scripts/build.sh release "${shared[@]}" -DTARN_BENCH_LTO=OFF
 ctest --test-dir build/release --output-on-failure -j2 --timeout 900
 
-bash scripts/build.sh asan
+bash scripts/build.sh asan "${shared[@]}"
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build/asan --output-on-failure -j2 -LE long --timeout 900
 
-# The free ROM is built from the same sources in both folders: the images
+# The free ROM is packed in both folders from the same sources: the images
 # must be the same bytes.
 if [ -f build/release/rom/tarnrom.bin ] || [ -f build/asan/rom/tarnrom.bin ]; then
   cmp build/release/rom/tarnrom.bin build/asan/rom/tarnrom.bin

@@ -5,7 +5,7 @@
 #
 #   bench/machine/side_by_side.sh BUILD_A BUILD_B [runs] [modes...]
 #
-# BUILD_A and BUILD_B are build folders (e.g. an older commit's build/release
+# BUILD_A and BUILD_B are build folders (e.g. an older commit's build/rel
 # and this one's); modes are those of machine_bench (off, monitor, points),
 # off by default. A build without a mode (older ones have only "off") is
 # skipped for it.

@@ -6,7 +6,7 @@
 #   bench/z80/side_by_side.sh BUILD_A BUILD_B [runs] [T-states]
 #
 # BUILD_A and BUILD_B are build folders with the benches built (e.g. an older
-# commit's build/release and this one's). T-states limits each run (the whole
+# commit's build/rel and this one's). T-states limits each run (the whole
 # of ZEXDOC, about 46.7 G, by default).
 set -euo pipefail
 a=${1:?usage: $0 BUILD_A BUILD_B [runs] [T-states]}

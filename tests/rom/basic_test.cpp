@@ -160,6 +160,8 @@ TEST(BasicExpressions, ErrorsAreReportedAndLeaveThePrompt) {
         {"PRINT 2^200", "?OV ERROR\n"},
         {"PRINT 1/(1-1)", "?/0 ERROR\n"},
         {"POKE -65536,1", "?FC ERROR\n"},
+        {"SET(128,0)", "?FC ERROR\n"},
+        {"RESET(0,64)", "?FC ERROR\n"},
         {"PRINT CHR$(-1)", "?FC ERROR\n"},
         {"PRINT \"A\"+1", "?TM ERROR\n"},
         {"PRINT (1", "?SN ERROR\n"},
@@ -470,6 +472,12 @@ TEST(BasicPrograms, MachineStatementsReachTheMachine) {
     EXPECT_EQ(basic_host.ports, (std::vector<std::pair<uint8_t, uint8_t>>{{14, 65}}));
     EXPECT_EQ(basic_host.notes, (std::vector<std::pair<uint8_t, uint8_t>>{{12, 3}}));
     EXPECT_EQ(basic_host.screen, " 1  8  9  42 \n");
+}
+
+TEST(BasicPrograms, ResetClearsWhatSetDrew) {
+    run_program({"10 MODE(1):SET(5,6):SET(7,8):RESET(5,6)"});
+    EXPECT_EQ(basic_host.pixels[6 * 128 + 5], 0);
+    EXPECT_EQ(basic_host.pixels[8 * 128 + 7], 1);
 }
 
 TEST(BasicPrograms, CsaveAndCloadKeepTheProgram) {

@@ -803,9 +803,6 @@ TEST_F(RomImage, PrintUsingNumberFields) {
         {"PRINT USING \"#\";1E10", "%10000000000"},
         {"PRINT USING \"CASH=$##.##\";5", "CASH=$ 5.00"},
         {"PRINT USING \"(##)\";5", "( 5)"},
-        // the forms not built are text around the number field
-        {"PRINT USING \"$$##\";5", "$$ 5"},
-        {"PRINT USING \"##.##^^^^\";1", " 1.00^^^^"},
         {"PRINT USING \"#.##\";1E37", "?OV ERROR"},
         {"PRINT USING \"A#B\";1;2", "A1BA2B"},
         {"PRINT USING \"##\";1,2;3", " 1 2 3"},
@@ -825,6 +822,74 @@ TEST_F(RomImage, PrintUsingNumberFields) {
         {"PRINT USING \"\";1", "?FC ERROR"},
         {"PRINT USING \"##\";\"A\"", "?TM ERROR"},
         {"PRINT USING 5;1", "?TM ERROR"},
+    };
+    for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
+}
+
+// The forms beyond # and the point, each as the Microsoft BASICs of the
+// time print it: a wrong width, fill, sign place or rounding changes the
+// text.
+TEST_F(RomImage, PrintUsingDollarFillCommaSignAndExponentForms) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    const Printed cases[] = {
+        // $$: one more position, a $ just before the digits
+        {"PRINT USING \"$$##.##\";5", "  $5.00"},
+        {"PRINT USING \"$$##.##\";-12.5", "-$12.50"},
+        {"PRINT USING \"$$.##\";.5", "$0.50"},
+        {"PRINT USING \"$$\";5", "$5"},
+        {"PRINT USING \"$$##\";123", "$123"},
+        {"PRINT USING \"$$##\";12345", "%$12345"},
+        {"PRINT USING \"CASH=$##.##\";5", "CASH=$ 5.00"},
+        // **: two more positions, the blanks in front filled with *
+        {"PRINT USING \"**##\";5", "***5"},
+        {"PRINT USING \"**##.#\";-1.25", "**-1.3"},
+        {"PRINT USING \"**##\";1234", "1234"},
+        {"PRINT USING \"**#.# \";12.39;-.9;765.1", "*12.4 *-0.9 765.1"},
+        // **$: both, three more positions
+        {"PRINT USING \"**$##\";5", "***$5"},
+        {"PRINT USING \"**$##\";1234", "$1234"},
+        {"PRINT USING \"**$##.##\";123.45", "*$123.45"},
+        // a comma before the point: a position, and commas every three digits
+        {"PRINT USING \"##,###\";1234", " 1,234"},
+        {"PRINT USING \"#,###,###\";1234560", "1,234,560"},
+        {"PRINT USING \"##,###.##\";-1234.5", "-1,234.50"},
+        {"PRINT USING \"#,###\";123", "  123"},
+        {"PRINT USING \"####,.##\";1234.5", "1,234.50"},
+        {"PRINT USING \"#,###\";12345", "%12,345"},
+        {"PRINT USING \"$$#,###.##\";1234.5", " $1,234.50"},
+        {"PRINT USING \"**#,###\";1234", "**1,234"},
+        // after the point a comma ends the field and is text
+        {"PRINT USING \"#.#,\";1.5", "1.5,"},
+        // + in front: the sign always, just before the digits
+        {"PRINT USING \"+##\";5;-5", " +5 -5"},
+        {"PRINT USING \"+#.##\";.5", "+0.50"},
+        {"PRINT USING \"+$$##\";-5", "  -$5"},
+        {"PRINT USING \"A+B#\";1", "A+B1"},
+        // + or - after: the sign after the number, - or a blank for -
+        {"PRINT USING \"##+\";5;-5", " 5+ 5-"},
+        {"PRINT USING \"##.#-/\";1.5;-1.5", " 1.5 / 1.5-/"},
+        {"PRINT USING \"+##-\";5", " +5-"},
+        // ^^^^: the exponent form, one position kept for the sign
+        {"PRINT USING \"##.##^^^^\";234.56", " 2.35E+02"},
+        {"PRINT USING \"##.##^^^^\";-.000123", "-1.23E-04"},
+        {"PRINT USING \"##.#^^^^\";9.99", " 1.0E+01"},
+        {"PRINT USING \"###.##^^^^\";234.56", " 23.46E+01"},
+        {"PRINT USING \"##.##^^^^\";0", " 0.00E+00"},
+        {"PRINT USING \"+.##^^^^\";123", "+.12E+03"},
+        {"PRINT USING \".####^^^^-\";-888888", ".8889E+06-"},
+        {"PRINT USING \"#.##^^^^\";1", "0.10E+01"},
+        {"PRINT USING \"##.##^^^\";1", " 1.00^^^"},
+        // %  %: 2 characters and the blanks between, padded with blanks
+        {"PRINT USING \"(%  %)\";\"ABCDEF\";\"X\"", "(ABCD)(X   )"},
+        {"PRINT USING \"%%!\";\"ABC\";\"XY\"", "ABX"},
+        {"PRINT USING \"##%\";5", " 5%"},
+        {"PRINT USING \"% A%\";\"B\"", "?FC ERROR"},
+        {"PRINT USING \"%  %\";1", "?TM ERROR"},
+        // the starts of fields alone: a field, or text
+        {"PRINT USING \"**\";1", "*1"},
+        {"PRINT USING \"+\";1", "?FC ERROR"},
+        {"PRINT USING \"^^^^\";1", "?FC ERROR"},
+        {"PRINT USING \"$$##\";\"A\"", "?TM ERROR"},
     };
     for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
 }
