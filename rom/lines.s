@@ -1,12 +1,13 @@
-; A program line stored, replaced or deleted (the C twin in bas_lines.c
-; is what the native build runs; a test holds the two to the same
-; program).
+; The program's lines: one found, stored, replaced or deleted, and the
+; links rebuilt (the C twins in bas_lines.c are what the native build
+; runs; a test holds the two to the same program).
 ; A line: the link to the next one (0 at the end), its number, the
 ; tokenized text and a 0.
         .module lines
         .globl  _line_store, _line_find, _prog_relink, _vars_clear, _bas_error
 
 STR_START = 0x78A0
+PROG_START = 0x78A4
 PROG_END  = 0x78F9
 STACK_RESERVE = 640
 E_OM      = 6
@@ -130,4 +131,72 @@ _line_store:
         ld      hl, #6
         add     hl, sp
         ld      sp, hl
+        ret
+
+        .area   _LINEFIND
+
+; HL = a line number, DE = a byte set to 1 when that number is there, else
+; 0; DE = the first line whose number is that or more, or the end link.
+_line_find:
+        xor     a
+        ld      (de), a
+        push    de
+        ex      de, hl
+        ld      hl, (PROG_START)
+1$:     ld      a, (hl)
+        inc     hl
+        or      (hl)
+        dec     hl
+        jr      z, 3$           ; the end
+        push    hl
+        inc     hl
+        inc     hl
+        ld      a, (hl)
+        inc     hl
+        ld      h, (hl)
+        ld      l, a
+        or      a
+        sbc     hl, de
+        pop     hl
+        jr      nc, 2$
+        ld      a, (hl)         ; the next line
+        inc     hl
+        ld      h, (hl)
+        ld      l, a
+        jr      1$
+2$:     jr      nz, 3$
+        ex      (sp), hl        ; that number
+        ld      (hl), #1
+        ex      (sp), hl
+3$:     ex      de, hl
+        pop     hl
+        ret
+
+; The links rebuilt after the lines have moved, and the program's end.
+_prog_relink:
+        ld      hl, (PROG_START)
+1$:     ld      a, (hl)
+        inc     hl
+        or      (hl)
+        dec     hl
+        jr      z, 3$
+        ld      d, h            ; the line
+        ld      e, l
+        inc     hl
+        inc     hl
+        inc     hl
+2$:     inc     hl              ; past its text and the 0
+        ld      a, (hl)
+        or      a
+        jr      nz, 2$
+        inc     hl
+        ex      de, hl
+        ld      (hl), e
+        inc     hl
+        ld      (hl), d
+        ex      de, hl
+        jr      1$
+3$:     inc     hl
+        inc     hl
+        ld      (PROG_END), hl
         ret
