@@ -1126,7 +1126,9 @@ TEST_F(RomImage, ProgramLinesAgreeWithTheirNativeTwin) {
         EXPECT_EQ(word(rig.mem, V_ARR_START), end) << l;
         EXPECT_EQ(word(rig.mem, V_ARR_END), end) << l;
     }
-    expect_as_native(rig, {"RUN", "LIST 30-", "GOTO 25", "LIST 25-45", "LIST 65529", "LIST -19"});
+    expect_as_native(rig, {"RUN", "LIST 30-", "GOTO 25", "LIST 25-45", "LIST 65529", "LIST -19",
+                           "GOTO 65536", "GOTO 6553", "GOTO 65535", "GOTO", "GOTO X", "GOTO 4 0",
+                           "LIST 3 0", "POKE 30000,256", "PRINT CHR$ ( 65 )"});
 }
 
 // FN on the image (func.s) against its C twin: the parameter's own value
