@@ -1,4 +1,5 @@
-/* Expressions: numbers, strings, variables, arrays and functions. */
+/* Expressions: numbers, strings, variables, arrays and functions. The
+   levels are the C twins of expr.s, which the native build runs. */
 #include <string.h>
 
 #include "basic.h"

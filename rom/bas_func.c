@@ -1,12 +1,9 @@
-/* The functions of expressions (SGN to MID$, STRING$, INSTR, FN), apart
-   from the expression levels in bas_expr.c so that the image's layout
-   tool has two smaller pieces to fit between the fixed routines. */
+/* The functions of expressions (SGN to MID$, STRING$, INSTR, FN): the C
+   twins of func.s, which the native build runs. */
 #include <string.h>
 
 #include "basic.h"
 
-/* The ROM's are in func.s: the functions of expressions, RND and the
-   helpers here up to expr_function. */
 #ifdef TARN_HOST
 static uint16_t rnd_state;
 

@@ -8,7 +8,8 @@ uint8_t *prog_start(void) {
 }
 
 /* First line whose number is >= number (or the end link); *exact is set
-   when it has that number. */
+   when it has that number. The ROM's, and prog_relink, are in lines.s. */
+#ifdef TARN_HOST
 uint8_t *line_find(uint16_t number, uint8_t *exact) {
     uint8_t *p = prog_start();
     *exact = 0;
@@ -35,6 +36,7 @@ void prog_relink(void) {
     }
     RAMW(V_PROG_END) = ADDR(p + 2);
 }
+#endif
 
 void vars_clear(void) {
     RAMW(V_ARR_START) = RAMW(V_PROG_END);
@@ -48,7 +50,9 @@ void prog_new(void) {
     vars_clear();
 }
 
-/* Replaces, inserts or (with len 0) deletes a line; text is tokenized. */
+/* Replaces, inserts or (with len 0) deletes a line; text is tokenized.
+   The ROM's is in lines.s. */
+#ifdef TARN_HOST
 void line_store(uint16_t number, uint8_t *text, uint8_t len) {
     uint8_t exact;
     uint8_t *at = line_find(number, &exact);
@@ -75,3 +79,4 @@ void line_store(uint16_t number, uint8_t *text, uint8_t len) {
     prog_relink();
     vars_clear();
 }
+#endif

@@ -4,13 +4,12 @@
 
 uint8_t *tp;
 
-/* The ROM's is in deftype.s */
+/* The ROM's are in deftype.s (skip_sp) and util.s (the others). */
 #ifdef TARN_HOST
 uint8_t skip_sp(void) {
     while (*tp == ' ') tp++;
     return *tp;
 }
-#endif
 
 void expect(uint8_t c) {
     if (skip_sp() != c) bas_error(E_SN);
@@ -64,3 +63,4 @@ uint16_t line_number(void) {
     if (!any) bas_error(E_SN);
     return n;
 }
+#endif

@@ -1,4 +1,6 @@
-/* Variables, arrays and the string space with its garbage collection. */
+/* Variables, arrays and the string space with its garbage collection.
+   Most of it is the C twin of vars.s and str_gc.s, which the native build
+   runs. */
 #include <string.h>
 
 #include "basic.h"

@@ -27,15 +27,16 @@ E_DD      = 9
 ; an empty one.
         .area   _DATA
 
-        .area   _D_arrays
-; What is used after the subscripts (which may hold other arrays).
-ar_p:   .ds 2                   ; the array
-ar_q:   .ds 2                   ; its next dimension's size
-ar_x0:  .ds 2                   ; the first subscript, on the stack; the others below it
-ar_x:   .ds 2                   ; the next subscript
-ar_dm:  .ds 1                   ; dim_mode: DIM's sizes
-ar_nd:  .ds 1                   ; the number of subscripts
-ar_i:   .ds 1                   ; subscripts left
+; The locals of array_ref after the subscripts (which may hold other
+; arrays), on the stack below them, at IY:
+AR_P    = 0                     ; the array
+AR_Q    = 2                     ; its next dimension's size
+AR_X    = 4                     ; the next subscript
+AR_X0   = 6                     ; the first subscript; the others below it
+AR_I    = 8                     ; subscripts left
+AR_ND   = 9                     ; the number of subscripts
+AR_DM   = 10                    ; dim_mode: DIM's sizes
+AR_SIZE = 11
 
         .area   _VARREF
 
@@ -229,14 +230,19 @@ _array_ref:
         ld      a, #')
         call    _expect
         pop     bc
-        ld      (ar_dm), bc     ; and ar_nd
         ld      a, b
         dec     a
         add     a, a
         ld      l, a
         ld      h, #0
-        add     hl, sp
-        ld      (ar_x0), hl
+        add     hl, sp          ; the first subscript
+        ld      iy, #-AR_SIZE
+        add     iy, sp
+        ld      sp, iy
+        ld      AR_X0(iy), l
+        ld      AR_X0+1(iy), h
+        ld      AR_ND(iy), b
+        ld      AR_DM(iy), c
         inc     hl
         inc     hl
         ld      c, (hl)         ; the name
@@ -266,7 +272,7 @@ _array_ref:
         add     hl, de
         jr      2$
 31$:    dec     hl
-4$:     ld      a, (ar_dm)
+4$:     ld      a, AR_DM(iy)
         or      a
         jp      z, check
         ld      a, #E_DD
@@ -275,14 +281,16 @@ _array_ref:
 ; A new array at HL, the end of the arrays: the sizes go in first (the
 ; memory after the arrays always has room for them), at most 16000
 ; elements, so that their size fits in 16 bits.
-new:    ld      (ar_p), hl
+new:    ld      AR_P(iy), l
+        ld      AR_P+1(iy), h
         ld      de, #5
         add     hl, de
-        ld      (ar_q), hl
+        ld      AR_Q(iy), l
+        ld      AR_Q+1(iy), h
         call    first
         ld      de, #1          ; the elements so far
 5$:     ld      bc, #11
-        ld      a, (ar_dm)
+        ld      a, AR_DM(iy)
         or      a
         jr      z, 6$
         call    subscript
@@ -298,29 +306,33 @@ new:    ld      (ar_p), hl
         ld      hl, #16000
         sbc     hl, de          ; carry clear
         jp      c, om
-        ld      hl, (ar_q)
+        ld      l, AR_Q(iy)
+        ld      h, AR_Q+1(iy)
         ld      (hl), c
         inc     hl
         ld      (hl), b
         inc     hl
-        ld      (ar_q), hl
-        ld      hl, #ar_i
-        dec     (hl)
+        ld      AR_Q(iy), l
+        ld      AR_Q+1(iy), h
+        dec     AR_I(iy)
         jr      nz, 5$
         ex      de, hl
         add     hl, hl
         add     hl, hl
         push    hl              ; the elements' bytes
-        ld      de, (ar_q)
+        ld      e, AR_Q(iy)
+        ld      d, AR_Q+1(iy)
         add     hl, de
-        ld      de, (ar_p)
+        ld      e, AR_P(iy)
+        ld      d, AR_P+1(iy)
         or      a
         sbc     hl, de          ; the array's size
         push    hl
         call    _mem_room
         pop     de
         pop     bc
-        ld      hl, (ar_q)
+        ld      l, AR_Q(iy)
+        ld      h, AR_Q+1(iy)
         ld      (hl), #0
         push    de
         ld      d, h
@@ -329,10 +341,12 @@ new:    ld      (ar_p), hl
         dec     bc
         ldir
         pop     bc
-        ld      hl, (ar_x0)
+        ld      l, AR_X0(iy)
+        ld      h, AR_X0+1(iy)
         inc     hl
         inc     hl
-        ld      de, (ar_p)
+        ld      e, AR_P(iy)
+        ld      d, AR_P+1(iy)
         ldi                     ; the name
         ldi
         inc     bc
@@ -342,28 +356,32 @@ new:    ld      (ar_p), hl
         inc     hl
         ld      (hl), b
         inc     hl
-        ld      a, (ar_nd)
+        ld      a, AR_ND(iy)
         ld      (hl), a
         ld      hl, (ARR_END)
         add     hl, bc
         ld      (ARR_END), hl
-        ld      hl, (ar_p)
+        ld      l, AR_P(iy)
+        ld      h, AR_P+1(iy)
 ; The element of the array at HL.
 check:  ld      de, #4
         add     hl, de
-        ld      a, (ar_nd)
+        ld      a, AR_ND(iy)
         cp      (hl)
         jr      nz, bs
         inc     hl
-        ld      (ar_q), hl
+        ld      AR_Q(iy), l
+        ld      AR_Q+1(iy), h
         call    first
         ld      de, #0          ; the elements before it
-7$:     ld      hl, (ar_q)
+7$:     ld      l, AR_Q(iy)
+        ld      h, AR_Q+1(iy)
         ld      c, (hl)
         inc     hl
         ld      b, (hl)
         inc     hl
-        ld      (ar_q), hl
+        ld      AR_Q(iy), l
+        ld      AR_Q+1(iy), h
         call    subscript
         or      a
         sbc     hl, bc
@@ -374,16 +392,17 @@ check:  ld      de, #4
         pop     de
         add     hl, de
         ex      de, hl
-        ld      hl, #ar_i
-        dec     (hl)
+        dec     AR_I(iy)
         jr      nz, 7$
         ex      de, hl
         add     hl, hl
         add     hl, hl
-        ld      de, (ar_q)
+        ld      e, AR_Q(iy)
+        ld      d, AR_Q+1(iy)
         add     hl, de
         ex      de, hl
-        ld      hl, (ar_x0)     ; the subscripts and the name off the stack
+        ld      l, AR_X0(iy)    ; the locals, the subscripts and the name off the stack
+        ld      h, AR_X0+1(iy)
         ld      bc, #4
         add     hl, bc
         ld      sp, hl
@@ -393,16 +412,19 @@ bs:     ld      a, #E_BS
 om:     ld      a, #E_OM
         jp      _bas_error
 
-; The first subscript next, ar_nd of them.
-first:  ld      hl, (ar_x0)
-        ld      (ar_x), hl
-        ld      a, (ar_nd)
-        ld      (ar_i), a
+; The first subscript next, AR_ND of them.
+first:  ld      a, AR_X0(iy)
+        ld      AR_X(iy), a
+        ld      a, AR_X0+1(iy)
+        ld      AR_X+1(iy), a
+        ld      a, AR_ND(iy)
+        ld      AR_I(iy), a
         ret
 
 ; HL = the next subscript; BC and DE kept.
 subscript:
-        ld      hl, (ar_x)
+        ld      l, AR_X(iy)
+        ld      h, AR_X+1(iy)
         ld      a, (hl)
         inc     hl
         push    af
@@ -410,7 +432,8 @@ subscript:
         dec     hl
         dec     hl
         dec     hl
-        ld      (ar_x), hl
+        ld      AR_X(iy), l
+        ld      AR_X+1(iy), h
         ld      h, a
         pop     af
         ld      l, a

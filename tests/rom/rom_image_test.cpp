@@ -1093,6 +1093,44 @@ TEST_F(RomImage, ArithmeticLevelsAgreeWithTheirNativeTwin) {
                            "PRINT 2 ^ - 2"});
 }
 
+// Program lines typed on the image (lines.s) and natively: added in and
+// out of order, replaced by longer and shorter ones, deleted, and a
+// number not there deleted; the program's bytes and its end agree.
+TEST_F(RomImage, ProgramLinesAgreeWithTheirNativeTwin) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    basic_host_reset(rig.memory_top);
+    const char *lines[] = {"20 PRINT 2",
+                           "10 PRINT 1",
+                           "30 PRINT 3:GOTO 10",
+                           "15 REM BETWEEN",
+                           "65529 END",
+                           "0 CLS",
+                           "20 PRINT \"A LONGER LINE THAN BEFORE\";2",
+                           "30 X=1",
+                           "15",
+                           "17",
+                           "0",
+                           "65529 END:REM LAST",
+                           "10",
+                           "40 A$=\"LAST\""};
+    auto word = [](const uint8_t *m, uint16_t a) { return m[a] | m[a + 1] << 8; };
+    for (const char *l : lines) {
+        rig.type(std::string(l) + "\n");
+        basic_host_run(l);
+        rig.run_frames(5);
+        const uint16_t end = static_cast<uint16_t>(word(vz_mem, V_PROG_END));
+        ASSERT_EQ(word(rig.mem, V_PROG_END), end) << l;
+        ASSERT_GT(end, PROG_DEFAULT) << l;
+        for (uint16_t a = PROG_DEFAULT; a < end; a++)
+            ASSERT_EQ(rig.mem[a], vz_mem[a]) << l << " at " << a;
+        EXPECT_EQ(word(rig.mem, V_ARR_START), end) << l;
+        EXPECT_EQ(word(rig.mem, V_ARR_END), end) << l;
+    }
+    expect_as_native(rig, {"RUN", "LIST 30-", "GOTO 25", "LIST 25-45", "LIST 65529", "LIST -19",
+                           "GOTO 65536", "GOTO 6553", "GOTO 65535", "GOTO", "GOTO X", "GOTO 4 0",
+                           "LIST 3 0", "POKE 30000,256", "PRINT CHR$ ( 65 )"});
+}
+
 // FN on the image (func.s) against its C twin: the parameter's own value
 // back after the call (a string's held meanwhile), calls within calls,
 // the types and the errors.
