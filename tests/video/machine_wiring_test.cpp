@@ -10,7 +10,7 @@ class MachineWiring : public VideoTest {
   protected:
     void SetUp() override {
         VideoTest::SetUp();
-        config.memory_top = 0xFFFF;
+        memory_setting_set(&MachineConfig::memory_top, 0xFFFF);
         cpu.cycles_per_frame = 71590;
         cpu.cycles_left = cpu.cycles_per_frame;
         hook_last_countdown = cpu.cycles_left;
