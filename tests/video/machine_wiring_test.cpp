@@ -25,8 +25,9 @@ class MachineWiring : public VideoTest {
         for (int cycles = 0; cycles < VZ200_PAL.lines_per_frame * CYCLES_PER_SCANLINE;
              cycles += 4) {
             cpu.cycles_left -= 4;
-            if (cpu.cycles_left < 0) cpu.cycles_left += cpu.cycles_per_frame;
             cpu_budget_hook(&cpu);
+            // The frame run reloads the counter after the hook has seen it.
+            if (cpu.cycles_left < 0) cpu.cycles_left += cpu.cycles_per_frame;
         }
     }
 };
