@@ -61,8 +61,10 @@ inline void store_if_fitted(uint16_t address, uint8_t value) {
     if (address <= config.memory_top) main_memory.bytes[address] = value;
 }
 
-// Everything but plain ROM and RAM reads: kept out of line so that the
-// common case stays small enough to inline into the processor.
+// The accesses that the map's bits send here (everything but plain ROM and
+// RAM): kept out of line so that the common case stays small enough to
+// inline into the processor. They decide from the settings themselves, so
+// the map may send them more than it must, never less.
 [[gnu::noinline]] uint8_t mem_read_special(uint16_t address) {
     // Nothing fitted above the top answers 0x7F, whatever the area beneath.
     if (address > config.memory_top) return 0x7F;
@@ -72,8 +74,8 @@ inline void store_if_fitted(uint16_t address, uint8_t value) {
 }
 
 [[gnu::noinline]] void mem_write_special(uint16_t address, uint8_t value) {
-    // The ROM areas first: the cheapest tests, and the only writes here that
-    // a program may make in bulk (with writing to ROM allowed).
+    // The ROM areas first, the cheapest tests (opened by a setting, they are
+    // plain in the map and never come here).
     if (address < CARTRIDGE_START) {
         if (config.write_to_rom == 1) main_memory.bytes[address] = value;
         return;
