@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "config/places.h"
+#include "machine/memory.h"
 #include "shell/sound_ring.h"
 
 // The file is the record's raw image, fields little-endian.
@@ -146,6 +147,7 @@ void record_read(FILE *file) {
     // A hand-edited name may fill its field; every reader relies on the NUL.
     config.rom_file[CONFIG_FILE_NAME_SIZE - 1] = '\0';
     config.dos_rom_file[CONFIG_FILE_NAME_SIZE - 1] = '\0';
+    memory_map_update();
 }
 
 bool record_write(FILE *file) {
@@ -213,7 +215,7 @@ void config_apply_keyword(const char *keyword) {
     if (!keyword) return;
     for (const IntKeyword &entry : int_keywords) {
         if (std::strcmp(keyword, entry.keyword) == 0) {
-            config.*entry.field = entry.value;
+            memory_setting_set(entry.field, entry.value); // the memory map follows at once
             return;
         }
     }

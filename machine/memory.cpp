@@ -45,12 +45,26 @@ inline uint8_t &ext_video_cell(uint16_t address) {
     return ext_video_ram.bytes[(ext_gfx_register & 3) * EXT_BANK_SIZE + (address - VIDEO_START)];
 }
 
+// The settings the map was last built for.
+struct MapSettings {
+    int32_t memory_top, extended_gfx, write_to_rom, write_to_cartridge;
+    bool operator==(const MapSettings &) const = default;
+};
+MapSettings map_built_for;
+
+MapSettings map_settings() {
+    return MapSettings{config.memory_top, config.extended_gfx, config.write_to_rom,
+                       config.write_to_cartridge};
+}
+
 inline void store_if_fitted(uint16_t address, uint8_t value) {
     if (address <= config.memory_top) main_memory.bytes[address] = value;
 }
 
-// Everything but plain ROM and RAM reads: kept out of line so that the
-// common case stays small enough to inline into the processor.
+// The accesses that the map's bits send here (everything but plain ROM and
+// RAM): kept out of line so that the common case stays small enough to
+// inline into the processor. They decide from the settings themselves, so
+// the map may send them more than it must, never less.
 [[gnu::noinline]] uint8_t mem_read_special(uint16_t address) {
     // Nothing fitted above the top answers 0x7F, whatever the area beneath.
     if (address > config.memory_top) return 0x7F;
@@ -60,8 +74,8 @@ inline void store_if_fitted(uint16_t address, uint8_t value) {
 }
 
 [[gnu::noinline]] void mem_write_special(uint16_t address, uint8_t value) {
-    // The ROM areas first: the cheapest tests, and the only writes here that
-    // a program may make in bulk (with writing to ROM allowed).
+    // The ROM areas first, the cheapest tests (opened by a setting, they are
+    // plain in the map and never come here).
     if (address < CARTRIDGE_START) {
         if (config.write_to_rom == 1) main_memory.bytes[address] = value;
         return;
@@ -99,28 +113,22 @@ inline void store_if_fitted(uint16_t address, uint8_t value) {
 // itself, the compiler calls mem_read out of line from most of the step
 // loop's operand reads, which costs the whole machine several per cent of
 // its speed. The watched forms are inlined into the watched build, which is only
-// ever run by the monitor. The address is compared as a 32-bit number, so
-// that the index into memory needs no widening of its own.
+// ever run by the monitor. One test of the map's bits per access: the map
+// lies beside the bytes, at a fixed distance from the same base.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wattributes"
 [[gnu::always_inline]] uint8_t mem_read(uint16_t address) {
-    const uint32_t a = address;
-    if (__builtin_expect(a - LATCH_AREA_START < uint32_t(VIDEO_END - LATCH_AREA_START) ||
-                             int32_t(a) > config.memory_top,
-                         0))
+    if (__builtin_expect(main_memory.slow[address] & MEMORY_SLOW_READ, 0))
         return mem_read_special(address);
-    return main_memory.bytes[a];
+    return main_memory.bytes[address];
 }
 
 [[gnu::always_inline]] void mem_write(uint16_t address, uint8_t value) {
-    // Plain RAM: above video memory, below the top, not the German register.
-    if (__builtin_expect(address >= VIDEO_END && address <= config.memory_top &&
-                             address != GERMAN_MODE_ADDRESS,
-                         1)) {
-        main_memory.bytes[address] = value;
+    if (__builtin_expect(main_memory.slow[address] & MEMORY_SLOW_WRITE, 0)) {
+        mem_write_special(address, value);
         return;
     }
-    mem_write_special(address, value);
+    main_memory.bytes[address] = value;
 }
 
 // A table look-up in line; the call only for a watched address.
@@ -157,3 +165,41 @@ void memory_bank_select(uint8_t value) {
     std::memcpy(window, bank_store.slots[selected], BANK_SIZE);
     current_bank = selected;
 }
+
+void memory_map_update() {
+    const MachineConfig &c = config;
+    map_built_for = map_settings();
+    for (uint32_t a = 0; a < 0x10000; a++) {
+        // The same cases as mem_read_special and mem_write_special: a byte is
+        // plain where those would read or store main_memory and do nothing else.
+        const bool fitted = int32_t(a) <= c.memory_top;
+        bool read_plain = fitted && (a < LATCH_AREA_START || a >= VIDEO_START);
+        if (a >= VIDEO_START && a < VIDEO_END && c.extended_gfx > 0) read_plain = false;
+        bool write_plain;
+        if (a < CARTRIDGE_START)
+            write_plain = c.write_to_rom == 1;
+        else if (a < LATCH_AREA_START)
+            write_plain = c.write_to_cartridge == 1;
+        else if (a < VIDEO_END)
+            write_plain = false;
+        else if (a == GERMAN_MODE_ADDRESS && c.extended_gfx == 2)
+            write_plain = false;
+        else
+            write_plain = fitted;
+        main_memory.slow[a] =
+            uint8_t((read_plain ? 0 : MEMORY_SLOW_READ) | (write_plain ? 0 : MEMORY_SLOW_WRITE));
+    }
+}
+
+void memory_setting_set(int32_t MachineConfig::*field, int32_t value) {
+    config.*field = value;
+    // Built for the same settings, the map stands (a state load sets them
+    // all, rewinding once a frame).
+    if (!(map_settings() == map_built_for)) memory_map_update();
+}
+
+namespace {
+// The map for the settings as they start (all zero: nothing fitted above
+// address 0), so that it is never stale, even before the first reset.
+[[maybe_unused]] const bool map_built_at_start = (memory_map_update(), true);
+} // namespace

@@ -4,8 +4,14 @@
 #pragma once
 #include <cstdint>
 
+#include "config/config.h"
+
 struct MainMemory {
     uint8_t bytes[0x10000];
+    // Per address, MemorySlow bits: the accesses that take the slow path
+    // rather than the plain byte above. Beside the bytes, so that the step
+    // loop reaches both from one base register. Built by memory_map_update.
+    uint8_t slow[0x10000];
 };
 
 // Four banks of 2048 bytes; the renderer reads all 8192 as one array.
@@ -24,6 +30,17 @@ extern BankStore bank_store;
 // Bits 0-1: ExtVideoRam bank seen by the processor; bits 2-4: graphics mode.
 extern uint8_t ext_gfx_register;
 extern int current_bank;
+
+enum MemorySlow : uint8_t { MEMORY_SLOW_READ = 1, MEMORY_SLOW_WRITE = 2 };
+
+// The settings that choose the map (config.memory_top, extended_gfx,
+// write_to_rom, write_to_cartridge) are changed through this, which rebuilds
+// the map at once: a plain write to one of them leaves the map as it was.
+// Any other field of the record is set as it stands.
+void memory_setting_set(int32_t MachineConfig::*field, int32_t value);
+// Rebuilds the map from config, after the whole record was replaced (the
+// settings file, a saved state) or at reset.
+void memory_map_update();
 
 uint8_t mem_read(uint16_t address);
 void mem_write(uint16_t address, uint8_t value);

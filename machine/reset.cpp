@@ -43,6 +43,7 @@ void machine_reset() {
     scanline = 0;
     clock_resync();
     ext_gfx_register = 8;
+    memory_map_update();
     // The processor reset loads the budget from cycles_per_frame set above.
     cpu_reset(&cpu);
     machine_cycles_done = 0;

@@ -34,12 +34,13 @@ int sample_cycles;
 
 namespace {
 
-// The counter at the last full call, and how many cycles after it the next
-// call must be full again: when the frame interrupt falls due or the frame
-// run ends; 0 makes the next call full. A counter reloaded since then lies
-// above the base, and the difference wraps to a huge value.
-uint32_t hook_event_base;
-uint32_t hook_event_limit;
+// The next call is full once the counter is down to this: when the frame
+// interrupt falls due or the frame run ends. INT32_MAX makes the next call
+// full. It is never below -1, so that a counter above it is not below zero.
+// A counter is raised from outside only by the frame run's reload (after a
+// full call that ended the run, which leaves INT32_MAX here) or with
+// clock_resync after it.
+int32_t hook_event_floor = INT32_MAX;
 // The counter at the end of the previous call, full or not: where the
 // instruction now running started.
 int32_t hook_previous_countdown;
@@ -134,24 +135,27 @@ int lines_until_interrupt() {
         // everything due is done when the run returns.
         limit = static_cast<uint32_t>(std::clamp<int64_t>(until_event, 0, int64_t(countdown) + 1));
     }
-    hook_event_base = static_cast<uint32_t>(countdown);
-    hook_event_limit = limit;
+    // limit is at most countdown + 1: the floor is never below -1.
+    hook_event_floor = limit == 0 ? INT32_MAX : countdown - int32_t(limit);
 }
 
 } // namespace
 
-void cpu_budget_hook(CpuState *cpu) {
-    int countdown = cpu->cycles_left;
-    if (__builtin_expect(hook_event_base - static_cast<uint32_t>(countdown) < hook_event_limit,
-                         1)) {
+bool cpu_budget_quick(int32_t countdown) {
+    if (__builtin_expect(countdown > hook_event_floor, 1)) {
         hook_previous_countdown = countdown;
-        // The window never reaches below zero (the limit is 0 or at most the
-        // base, a counter not below zero, plus 1), so a counter inside it is
-        // not below zero: the frame run's own test of the counter is left
-        // to the full calls.
+        // The floor is never below -1, so a counter above it is not below
+        // zero: the frame run's own test of the counter is left to the full
+        // calls.
         if (countdown < 0) __builtin_unreachable();
-        return;
+        return true;
     }
+    return false;
+}
+
+void cpu_budget_hook(CpuState *cpu) {
+    const int countdown = cpu->cycles_left;
+    if (cpu_budget_quick(countdown)) return;
     hook_catch_up(cpu, countdown);
 }
 
@@ -179,7 +183,7 @@ void clock_speaker_set(uint8_t level) {
 }
 
 void clock_resync() {
-    hook_event_limit = 0;
+    hook_event_floor = INT32_MAX;
     hook_previous_countdown = hook_last_countdown;
 }
 

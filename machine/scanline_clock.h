@@ -34,8 +34,9 @@ extern int line_cycles;
 extern int sample_cycles;
 
 // Makes the next hook call a full one; call it after changing the
-// accumulators, scanline or timing from outside the hook, or after starting
-// the cassette.
+// accumulators, scanline or timing from outside the hook, after raising the
+// processor's counter other than by the frame run's own reload, or after
+// starting the cassette.
 void clock_resync();
 
 // Lines are made in batches. Call clock_lines_catch_up before changing
@@ -48,5 +49,6 @@ void clock_speaker_set(uint8_t level);
 // The scanline as of the end of the previous instruction, without drawing.
 int clock_scanline_now();
 
+bool cpu_budget_quick(int32_t cycles_left);
 void cpu_budget_hook(CpuState *cpu);
 void cpu_trap_hook(CpuState *cpu);

@@ -335,13 +335,13 @@ void machine_registers_capture(MachineRegisters *r) {
 void machine_registers_apply(const MachineRegisters &r) {
     config.model = r.model;
     config.tv_standard = r.tv_standard;
-    config.extended_gfx = r.extended_gfx;
+    memory_setting_set(&MachineConfig::extended_gfx, r.extended_gfx);
     config.effects = r.effects;
     config.dos_rom_enabled = r.dos_rom_enabled;
     config.ports_20_enabled = r.ports_20_enabled;
-    config.write_to_rom = r.write_to_rom;
-    config.write_to_cartridge = r.write_to_cartridge;
-    config.memory_top = r.memory_top;
+    memory_setting_set(&MachineConfig::write_to_rom, r.write_to_rom);
+    memory_setting_set(&MachineConfig::write_to_cartridge, r.write_to_cartridge);
+    memory_setting_set(&MachineConfig::memory_top, r.memory_top);
     config.cpu_mhz = std::bit_cast<float>(r.cpu_mhz_bits);
     config.joystick_mode = r.joystick_mode;
     machine_cycles_done = r.cycles_done;

@@ -11,7 +11,7 @@
 namespace {
 
 constexpr size_t PAGE_SIZE = 1024;
-constexpr int MAIN_PAGES = int(sizeof(MainMemory) / PAGE_SIZE);
+constexpr int MAIN_PAGES = int(sizeof main_memory.bytes / PAGE_SIZE);
 constexpr int EXT_PAGES = int(sizeof(ExtVideoRam) / PAGE_SIZE);
 constexpr size_t SLOT_SIZE = sizeof bank_store.slots[0];
 constexpr int SLOTS = 256;

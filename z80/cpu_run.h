@@ -25,8 +25,15 @@ CPU_INLINE void cpu_step_recorded(CpuRun &cpu, CpuHistoryEntry *entry) {
 }
 
 // The budget hook after a step sees the PC and the counter, and may accept
-// an interrupt, which moves the PC.
+// an interrupt, which moves the PC. Its quick test needs neither; the PC
+// is cut to 16 bits there as the hook's round trip through the state would,
+// so that the next fetch and the steps after it index memory with it as it
+// stands.
 CPU_INLINE void cpu_step_hook(CpuRun &cpu) {
+    if (__builtin_expect(cpu_budget_quick(cpu->cycles_left), 1)) {
+        cpu.pc = static_cast<uint16_t>(cpu.pc);
+        return;
+    }
     cpu_pc_store(cpu);
     cpu_budget_hook(cpu.state);
     cpu_pc_load(cpu);

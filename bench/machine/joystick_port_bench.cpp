@@ -44,10 +44,10 @@ void run(const char *name, uint8_t mode, bool inputs_change, long frames) {
 
 int main(int argc, char **argv) {
     const long frames = argc > 1 ? std::atol(argv[1]) : 3000;
-    config.extended_gfx = 1;
+    memory_setting_set(&MachineConfig::extended_gfx, 1);
     config.dos_rom_enabled = 0;
     config.ports_20_enabled = 1;
-    config.memory_top = 0xFFFF;
+    memory_setting_set(&MachineConfig::memory_top, 0xFFFF);
     config.frame_rate_normal = 0;
     config.rom_file[0] = '\0';
     run("disabled (0x80)", JOYSTICK_MODE_DISABLED, false, frames);

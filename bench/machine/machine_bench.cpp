@@ -72,11 +72,11 @@ int main(int argc, char **argv) {
 
     // Default settings, but the exerciser lives in the ROM area and writes
     // its own data there.
-    config.extended_gfx = 1;
+    memory_setting_set(&MachineConfig::extended_gfx, 1);
     config.dos_rom_enabled = 0;
     config.ports_20_enabled = 1;
-    config.memory_top = 0xFFFF;
-    config.write_to_rom = 1;
+    memory_setting_set(&MachineConfig::memory_top, 0xFFFF);
+    memory_setting_set(&MachineConfig::write_to_rom, 1);
     config.cassette_audio = 1;
     config.frame_rate_normal = 0;
     config.rom_file[0] = '\0';

@@ -72,7 +72,7 @@ int main(int argc, char **argv) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     host_video_open();
     memset(&config, 0, sizeof config);
-    config.memory_top = 0xFFFF;
+    memory_setting_set(&MachineConfig::memory_top, 0xFFFF);
     config.frame_rate_normal = 1;
     snprintf(config.rom_file, sizeof config.rom_file, "%s", TARN_ROM_IMAGE);
     machine_reset();

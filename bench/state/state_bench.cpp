@@ -34,7 +34,7 @@ const uint8_t handler[] = {0xF5, 0x3A, 0x00, 0x88, 0x3C, 0x32, 0x00, 0x88, 0xF1,
 
 void machine_start() {
     std::memset(&config, 0, sizeof config);
-    config.memory_top = 0xFFFF;
+    memory_setting_set(&MachineConfig::memory_top, 0xFFFF);
     machine_reset();
     std::memcpy(main_memory.bytes, program, sizeof program);
     std::memcpy(main_memory.bytes + 0x38, handler, sizeof handler);

@@ -20,7 +20,7 @@ constexpr int FIRST_ROW_LINE = 38; // VZ200 PAL
 void set_up(uint8_t latch, int32_t extended_gfx, uint8_t ext_register) {
     video_timing = VideoTiming{13, 25, 25, 192, 26, 255, 306, 312};
     output_latch = latch;
-    config.extended_gfx = extended_gfx;
+    memory_setting_set(&MachineConfig::extended_gfx, extended_gfx);
     ext_gfx_register = ext_register;
     // Varied bytes, so no branch or table entry is always the same one.
     uint32_t seed = 12345;

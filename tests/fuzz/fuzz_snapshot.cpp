@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const char *path = fuzz_write_file("program.vz", data, size);
     std::memset(main_memory.bytes, 0xA5, sizeof main_memory.bytes);
     cpu.pc = 0x1234;
-    config.write_to_rom = 0;
+    memory_setting_set(&MachineConfig::write_to_rom, 0);
     static FILE *const quiet = std::freopen("/dev/null", "w", stderr); // the refusals' lines
     (void)quiet;
     const int result = snapshot_load_file(path, SNAPSHOT_BEFORE_START);

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static FILE *const quiet = std::freopen("/dev/null", "w", stderr); // the tape's lines
     (void)quiet;
     std::memset(&config, 0, sizeof config);
-    config.memory_top = 0x8FFF;
+    memory_setting_set(&MachineConfig::memory_top, 0x8FFF);
     machine_reset();
     std::memset(main_memory.bytes, 0xA5, sizeof main_memory.bytes);
     cpu.pc = 0x1234;

@@ -94,9 +94,9 @@ class JoystickHost : public ::testing::Test {
 
     // Power on with the ROM image at `path` and the joystick byte `mode`.
     static void boot(const char *path, uint8_t mode) {
-        std::memset(&main_memory, 0, sizeof main_memory);
+        std::memset(main_memory.bytes, 0, sizeof main_memory.bytes);
         std::memset(&config, 0, sizeof config);
-        config.memory_top = 0x8FFF;
+        memory_setting_set(&MachineConfig::memory_top, 0x8FFF);
         config.ports_20_enabled = 1;
         config.joystick_mode = mode;
         ASSERT_LT(std::strlen(path), sizeof config.rom_file);

@@ -123,7 +123,7 @@ TEST_F(JoystickPorts, AModeChosenByKeywordActsFromTheNextRead) {
 
 TEST_F(JoystickPorts, WritesToPort20KeepTheirMeaning) {
     config.joystick_mode = JOYSTICK_MODE_ENABLED;
-    config.extended_gfx = 1;
+    memory_setting_set(&MachineConfig::extended_gfx, 1);
     port_out(0x20, 0x5A);
     EXPECT_EQ(ext_gfx_register, 0x5A);
     EXPECT_EQ(port_in(0x20), 0x3F);

@@ -132,7 +132,7 @@ TEST_F(LatchPortsTest, ExtendedGraphicsRegisterPorts) {
         {0, 0x08, 0x20, 0xFF, 0x08}, {0, 0x08, 0xDE, 0x03, 0x08}, {1, 0x08, 0x21, 0xFF, 0x08},
     };
     for (const GfxPortCase &c : cases) {
-        config.extended_gfx = c.extended_gfx;
+        memory_setting_set(&MachineConfig::extended_gfx, c.extended_gfx);
         ext_gfx_register = c.before;
         port_out(c.port, c.value);
         EXPECT_EQ(ext_gfx_register, c.after)

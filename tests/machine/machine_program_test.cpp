@@ -99,7 +99,7 @@ TEST_F(MachineProgramTest, InterruptPushAnywhereKeepsTheFieldSync) {
         SCOPED_TRACE(testing::Message() << "sp " << std::hex << c.sp);
         machine_state_clear();
         machine_start(0, 0);
-        config.extended_gfx = c.extended_gfx;
+        memory_setting_set(&MachineConfig::extended_gfx, c.extended_gfx);
         program_put(0x0000, {0xF3, 0x31, uint8_t(c.sp), uint8_t(c.sp >> 8), 0xED, 0x56, 0xFB, 0x21,
                              0x00, 0x80, 0x3A, 0xFF, 0x68, 0x77, 0x23, 0x18, 0xF9});
         program_put(0x0038, {0xFB, 0xED, 0x4D});
@@ -300,8 +300,8 @@ TEST_F(MachineProgramTest, FrameRunsReadTheMapAsTheSettingsStand) {
     for (const MapCase &c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << "top " << c.memory_top << " register "
                                         << int(c.ext_gfx_register));
-        config.memory_top = c.memory_top;
-        config.extended_gfx = c.extended_gfx;
+        memory_setting_set(&MachineConfig::memory_top, c.memory_top);
+        memory_setting_set(&MachineConfig::extended_gfx, c.extended_gfx);
         ext_gfx_register = c.ext_gfx_register;
         std::memset(&main_memory.bytes[0x7B00], 0, 3);
         cpu_run_frame(&cpu);
@@ -311,6 +311,55 @@ TEST_F(MachineProgramTest, FrameRunsReadTheMapAsTheSettingsStand) {
         EXPECT_EQ(main_memory.bytes[0x7B02], c.video);
         EXPECT_GE(cpu.pc, 0x7A01);
         EXPECT_LE(cpu.pc, 0x7A13);
+    }
+}
+
+// Writes in a frame run go through the same map: the ROM, the cartridge
+// area and what lies above the top keep their bytes unless opened, and an
+// extended-graphics bank chosen halfway through the run is the one the next
+// read of video memory sees.
+TEST_F(MachineProgramTest, FrameRunsWriteThroughTheMapAndSwitchBanksAtOnce) {
+    struct WriteCase {
+        int32_t write_to_rom, write_to_cartridge, memory_top;
+        uint8_t rom, cartridge, above_top;
+    };
+    const WriteCase cases[] = {
+        {0, 0, 0x8FFF, 0xA5, 0xA5, 0xA5},
+        {1, 0, 0x8FFF, 0x5A, 0xA5, 0xA5},
+        {0, 1, 0xFFFF, 0xA5, 0x5A, 0x5A},
+        {1, 1, 0xFFFF, 0x5A, 0x5A, 0x5A},
+    };
+    machine_start(0, 0);
+    // DI; LD A,0x5A; LD (0x0100),A; LD (0x4100),A; LD (0x9100),A;
+    // LD A,0x09; OUT (0x20),A; LD A,(0x7000); LD (0x7B00),A;
+    // LD A,0x0B; OUT (0x20),A; LD A,(0x7000); LD (0x7B01),A; HALT
+    program_put(0x7A00, {0xF3, 0x3E, 0x5A, 0x32, 0x00, 0x01, 0x32, 0x00, 0x41, 0x32, 0x00,
+                         0x91, 0x3E, 0x09, 0xD3, 0x20, 0x3A, 0x00, 0x70, 0x32, 0x00, 0x7B,
+                         0x3E, 0x0B, 0xD3, 0x20, 0x3A, 0x00, 0x70, 0x32, 0x01, 0x7B, 0x76});
+    ext_video_ram.bytes[2048] = 0xAA;
+    ext_video_ram.bytes[3 * 2048] = 0xCC;
+    main_memory.bytes[0x7000] = 0x55;
+    memory_setting_set(&MachineConfig::extended_gfx, 1);
+    for (const WriteCase &c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "rom " << c.write_to_rom << " cartridge " << c.write_to_cartridge
+                     << std::hex << " top " << c.memory_top);
+        memory_setting_set(&MachineConfig::write_to_rom, c.write_to_rom);
+        memory_setting_set(&MachineConfig::write_to_cartridge, c.write_to_cartridge);
+        memory_setting_set(&MachineConfig::memory_top, c.memory_top);
+        main_memory.bytes[0x0100] = main_memory.bytes[0x4100] = main_memory.bytes[0x9100] = 0xA5;
+        std::memset(&main_memory.bytes[0x7B00], 0, 2);
+        ext_gfx_register = 0x08;
+        cpu.pc = 0x7A00;
+        cpu.run_state = 0;
+        cpu_run_frame(&cpu);
+        EXPECT_EQ(cpu.pc, 0x7A20); // on the HALT
+        EXPECT_EQ(main_memory.bytes[0x0100], c.rom);
+        EXPECT_EQ(main_memory.bytes[0x4100], c.cartridge);
+        EXPECT_EQ(main_memory.bytes[0x9100], c.above_top);
+        EXPECT_EQ(main_memory.bytes[0x7B00], 0xAA);
+        EXPECT_EQ(main_memory.bytes[0x7B01], 0xCC);
+        EXPECT_EQ(ext_gfx_register, 0x0B);
     }
 }
 

@@ -25,7 +25,7 @@ inline void vz200_pal_timing_set() {
 }
 
 inline void machine_state_clear() {
-    std::memset(&main_memory, 0, sizeof main_memory);
+    std::memset(main_memory.bytes, 0, sizeof main_memory.bytes);
     std::memset(&ext_video_ram, 0, sizeof ext_video_ram);
     std::memset(&bank_store, 0, sizeof bank_store);
     ext_gfx_register = 0;
@@ -38,7 +38,7 @@ inline void machine_state_clear() {
     sample_cycles = 0;
     vz200_pal_timing_set();
     std::memset(&config, 0, sizeof config);
-    config.memory_top = 0xFFFF;
+    memory_setting_set(&MachineConfig::memory_top, 0xFFFF);
     config.ports_20_enabled = 1;
     for (uint8_t &row : key_matrix.rows) row = 0xFF;
     cassette_level = 0;

@@ -44,7 +44,7 @@ TEST_F(MemoryTest, ReadsFollowTheAddressMapAndTheTop) {
         {0x5FFF, 0x68FF, 0x12, 0x7F},
     };
     for (const ReadCase &c : cases) {
-        config.memory_top = c.memory_top;
+        memory_setting_set(&MachineConfig::memory_top, c.memory_top);
         main_memory.bytes[c.address] = c.stored;
         EXPECT_EQ(mem_read(c.address), c.expected)
             << std::hex << "address " << c.address << " top " << c.memory_top;
@@ -72,9 +72,9 @@ TEST_F(MemoryTest, WritesObeyProtectionAndTheTop) {
         {0xFFFF, 0, 0, 0xFFFF, true},
     };
     for (const WriteCase &c : cases) {
-        config.write_to_rom = c.write_to_rom;
-        config.write_to_cartridge = c.write_to_cartridge;
-        config.memory_top = c.memory_top;
+        memory_setting_set(&MachineConfig::write_to_rom, c.write_to_rom);
+        memory_setting_set(&MachineConfig::write_to_cartridge, c.write_to_cartridge);
+        memory_setting_set(&MachineConfig::memory_top, c.memory_top);
         main_memory.bytes[c.address] = 0xA5;
         mem_write(c.address, 0x55);
         EXPECT_EQ(main_memory.bytes[c.address], c.lands ? 0x55 : 0xA5)
@@ -83,12 +83,65 @@ TEST_F(MemoryTest, WritesObeyProtectionAndTheTop) {
 }
 
 TEST_F(MemoryTest, DroppedWriteAboveTopLeavesTheOldByte) {
-    config.memory_top = 0x8FFF;
+    memory_setting_set(&MachineConfig::memory_top, 0x8FFF);
     main_memory.bytes[0x9000] = 0x21;
     mem_write(0x9000, 0x99);
     EXPECT_EQ(mem_read(0x9000), 0x7F);
-    config.memory_top = 0xFFFF;
+    memory_setting_set(&MachineConfig::memory_top, 0xFFFF);
     EXPECT_EQ(mem_read(0x9000), 0x21);
+}
+
+// The menu and the command line change the settings by keyword while the
+// machine runs: the very next access sees the new map.
+struct KeywordCase {
+    const char *keyword;
+    uint16_t address;
+    bool write;       // a write of 0x55 over 0xA5, else a read of 0x21
+    uint8_t expected; // the byte stored after the write, or the value read
+};
+
+TEST_F(MemoryTest, SettingKeywordsChangeTheMapAtOnce) {
+    const KeywordCase cases[] = {
+        {"8K", 0x9000, false, 0x7F},
+        {"34K", 0x9000, false, 0x21},
+        {"18K", 0xB800, true, 0xA5},
+        {"34K", 0xB800, true, 0x55},
+        {"WRITE_TO_ROM_ENABLED", 0x0100, true, 0x55},
+        {"WRITE_TO_ROM_DISABLED", 0x0100, true, 0xA5},
+        {"WRITE_TO_CARTRIDGE_ENABLED", 0x4100, true, 0x55},
+        {"WRITE_TO_CARTRIDGE_DISABLED", 0x4100, true, 0xA5},
+        {"AUSTRALIAN", 0x7000, false, 0x44}, // the selected bank, not main memory
+        {"NONE", 0x7000, false, 0x21},
+    };
+    ext_gfx_register = 0x09; // bank 1
+    ext_video_ram.bytes[2048] = 0x44;
+    for (const KeywordCase &c : cases) {
+        config_apply_keyword(c.keyword);
+        if (c.write) {
+            main_memory.bytes[c.address] = 0xA5;
+            mem_write(c.address, 0x55);
+            EXPECT_EQ(main_memory.bytes[c.address], c.expected) << c.keyword;
+        } else {
+            main_memory.bytes[c.address] = 0x21;
+            EXPECT_EQ(mem_read(c.address), c.expected) << c.keyword;
+        }
+    }
+}
+
+// The map is rebuilt whenever the settings differ from those it was built
+// for, so a setting written straight into the record (as a whole record
+// is, from the settings file) is picked up by the next change through
+// memory_setting_set, whichever field that names.
+TEST_F(MemoryTest, TheNextSettingChangeCatchesUpOnDirectWrites) {
+    memory_setting_set(&MachineConfig::write_to_rom, 0);
+    main_memory.bytes[0x9000] = 0x21;
+    config.memory_top = 0x8FFF;
+    memory_setting_set(&MachineConfig::write_to_rom, 1);
+    EXPECT_EQ(mem_read(0x9000), 0x7F);
+    mem_write(0x9000, 0x55);
+    EXPECT_EQ(main_memory.bytes[0x9000], 0x21);
+    mem_write(0x0100, 0x55);
+    EXPECT_EQ(main_memory.bytes[0x0100], 0x55);
 }
 
 TEST_F(MemoryTest, LatchAreaWriteStoresAndReachesTheLatch) {
@@ -97,7 +150,7 @@ TEST_F(MemoryTest, LatchAreaWriteStoresAndReachesTheLatch) {
     EXPECT_EQ(output_latch, 0x18);
     EXPECT_EQ(mem_read(0x6C00), 0xFF); // reads go to the keyboard
     // A write above the fitted top still sets the latch but stores nothing.
-    config.memory_top = 0x5FFF;
+    memory_setting_set(&MachineConfig::memory_top, 0x5FFF);
     mem_write(0x6800, 0x01);
     EXPECT_EQ(output_latch, 0x01);
     EXPECT_EQ(main_memory.bytes[0x6800], 0x00);
@@ -116,7 +169,7 @@ TEST_F(MemoryTest, VideoWritesAlwaysAskForARedraw) {
 }
 
 TEST_F(MemoryTest, AustralianBanksShowTheSelectedVideoBank) {
-    config.extended_gfx = 1;
+    memory_setting_set(&MachineConfig::extended_gfx, 1);
     ext_gfx_register = 0x09; // bank 1
     mem_write(0x7000, 0xAA);
     EXPECT_EQ(ext_video_ram.bytes[2048], 0xAA);
@@ -133,7 +186,7 @@ TEST_F(MemoryTest, AustralianBanksShowTheSelectedVideoBank) {
 }
 
 TEST_F(MemoryTest, WithoutExtendedGraphicsVideoIsMainMemoryOnly) {
-    config.extended_gfx = 0;
+    memory_setting_set(&MachineConfig::extended_gfx, 0);
     ext_gfx_register = 0x09;
     mem_write(0x7000, 0xAA);
     EXPECT_EQ(main_memory.bytes[0x7000], 0xAA);
@@ -157,7 +210,7 @@ TEST_F(MemoryTest, GermanModeWriteAt783B) {
         {1, 0x08, 0x08, 0x08, 0}, {0, 0x08, 0x08, 0x08, 0},
     };
     for (const GermanCase &c : cases) {
-        config.extended_gfx = c.extended_gfx;
+        memory_setting_set(&MachineConfig::extended_gfx, c.extended_gfx);
         ext_gfx_register = c.register_before;
         redraw_countdown = 0;
         main_memory.bytes[0x783B] = 0x77;
@@ -167,7 +220,7 @@ TEST_F(MemoryTest, GermanModeWriteAt783B) {
         EXPECT_EQ(main_memory.bytes[0x783B], c.value);
     }
     // Neighbouring addresses are plain RAM.
-    config.extended_gfx = 2;
+    memory_setting_set(&MachineConfig::extended_gfx, 2);
     ext_gfx_register = 0x08;
     mem_write(0x783A, 0x08);
     mem_write(0x783C, 0x08);
@@ -175,7 +228,7 @@ TEST_F(MemoryTest, GermanModeWriteAt783B) {
 }
 
 TEST_F(MemoryTest, BankSwitchSavesAndRestoresTheWindow) {
-    config.memory_top = 0xFFFF;
+    memory_setting_set(&MachineConfig::memory_top, 0xFFFF);
     mem_write(0xC000, 0x12);
     mem_write(0xFFFF, 0x34);
     memory_bank_select(5);
@@ -200,7 +253,7 @@ TEST_F(MemoryTest, BankSwitchSavesAndRestoresTheWindow) {
 
 TEST_F(MemoryTest, BankSwitchNeedsTheFullTop) {
     for (int32_t top : {0x8FFF, 0xB7FF, 0xCFFF}) {
-        config.memory_top = top;
+        memory_setting_set(&MachineConfig::memory_top, top);
         main_memory.bytes[0xC000] = 0x12;
         memory_bank_select(5);
         EXPECT_EQ(current_bank, 1);

@@ -104,7 +104,7 @@ TEST_F(ResetTest, ResetReloadsAPatchedRom) {
     for (int i = 0; i < 0x4000; i++) std::fputc(i & 0xFF, file);
     std::fclose(file);
     std::strcpy(config.rom_file, "vzrom.v20");
-    config.write_to_rom = 1;
+    memory_setting_set(&MachineConfig::write_to_rom, 1);
     machine_reset();
     mem_write(0x0010, 0xEE);
     EXPECT_EQ(main_memory.bytes[0x0010], 0xEE);

@@ -129,7 +129,7 @@ TEST_F(RomImagesTest, UnterminatedNameFieldEndsAtTheFieldEnd) {
 
 TEST_F(RomImagesTest, CartridgeAndRomImagesStoreExactlyTheFile) {
     image_write("cart.rom", 8192, 11);
-    config.write_to_cartridge = 0; // loaders ignore protection
+    memory_setting_set(&MachineConfig::write_to_cartridge, 0); // loaders ignore protection
     image_load(0x4000, "cart.rom");
     for (int i = 0; i < 8192; i++) ASSERT_EQ(main_memory.bytes[0x4000 + i], pattern(i, 11));
     EXPECT_EQ(main_memory.bytes[0x6000], 0x5A);
@@ -144,7 +144,7 @@ TEST_F(RomImagesTest, CartridgeAndRomImagesStoreExactlyTheFile) {
 TEST_F(RomImagesTest, ImageLoadStopsAtTheTopOfMemory) {
     std::memset(main_memory.bytes, 0x5A, sizeof main_memory.bytes);
     image_write("big.bin", 6000, 13);
-    config.memory_top = 0x8FFF; // loaders ignore the top too
+    memory_setting_set(&MachineConfig::memory_top, 0x8FFF); // loaders ignore the top too
     image_load(0xF000, "big.bin");
     for (int i = 0; i < 4096; i++) ASSERT_EQ(main_memory.bytes[0xF000 + i], pattern(i, 13));
     EXPECT_EQ(main_memory.bytes[0xEFFF], 0x5A);

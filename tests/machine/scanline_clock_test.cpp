@@ -226,7 +226,8 @@ struct ClockStack {
 ClockRun clock_run(bool every_call_full, const ClockStack &stack) {
     machine_state_clear();
     config.effects = 1;
-    config.extended_gfx = stack.extended_gfx; // the graphics register's modes and banks too
+    // The graphics register's modes and banks too.
+    memory_setting_set(&MachineConfig::extended_gfx, stack.extended_gfx);
     std::memset(framebuffer.pixels, 0, sizeof framebuffer.pixels);
     video_rows_forget();
     ClockRun run;

@@ -249,7 +249,7 @@ TEST_F(BadInput, BasicListing) {
     // A listing cut short in its last line is still a listing.
     const std::string text = "10 PRINT \"HI\"\n20 GO";
     const std::vector<uint8_t> head(text.begin(), text.end());
-    config.memory_top = 0xFFFF;
+    memory_setting_set(&MachineConfig::memory_top, 0xFFFF);
     for (Kind kind : KINDS) {
         std::string name = std::string("b_") + KIND_NAMES[kind] + ".bas";
         make_input(name, kind, head);

@@ -404,10 +404,10 @@ class BasicTextLoad : public ScratchDir {
         std::memset(main_memory.bytes, 0xA5, sizeof main_memory.bytes);
         cpu.pc = 0x1234;
         saved_top = config.memory_top;
-        config.memory_top = 0xFFFF;
+        memory_setting_set(&MachineConfig::memory_top, 0xFFFF);
     }
     void TearDown() override {
-        config.memory_top = saved_top;
+        memory_setting_set(&MachineConfig::memory_top, saved_top);
         ScratchDir::TearDown();
     }
     uint16_t word_at(uint16_t a) { return main_memory.bytes[a] | main_memory.bytes[a + 1] << 8; }
@@ -471,7 +471,7 @@ TEST_F(BasicTextLoad, FailuresLoadNothingAndSayWhy) {
          "top at 0x8FFF holds 5399\n"},
     };
     for (const Case &c : cases) {
-        config.memory_top = c.top;
+        memory_setting_set(&MachineConfig::memory_top, c.top);
         testing::internal::CaptureStderr();
         EXPECT_EQ(basic_text_load_file(c.path), 1) << c.path;
         // Every message of the emulator starts so.
@@ -479,7 +479,7 @@ TEST_F(BasicTextLoad, FailuresLoadNothingAndSayWhy) {
         EXPECT_TRUE(memory_untouched()) << c.path;
     }
     // The same program fits a larger machine.
-    config.memory_top = 0xB7FF;
+    memory_setting_set(&MachineConfig::memory_top, 0xB7FF);
     EXPECT_EQ(basic_text_load_file("big.bas"), 0);
     EXPECT_EQ(word_at(0x78F9), 0x7AE9 + 6002);
 }
@@ -491,7 +491,7 @@ TEST_F(BasicTextLoad, LongLinesLoadWithOneLineNamingThem) {
     const std::string listing =
         "10 CLS\n20 " + long_text + "\n30 REM " + std::string(60, 'R') + "\n40 END\n";
     file_write("long.bas", text_of(listing));
-    config.memory_top = 0xFFFF;
+    memory_setting_set(&MachineConfig::memory_top, 0xFFFF);
     testing::internal::CaptureStderr();
     ASSERT_EQ(basic_text_load_file("long.bas"), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -554,7 +554,7 @@ TEST_F(BasicTextLoad, UntypableCharactersAreLeftOutWithAWarning) {
     EXPECT_EQ(basic_text_untypable_lines(listing.data(), listing.size()),
               (std::vector<long>{20, 40}));
     file_write("odd.bas", text_of(listing));
-    config.memory_top = 0xFFFF;
+    memory_setting_set(&MachineConfig::memory_top, 0xFFFF);
     testing::internal::CaptureStderr();
     ASSERT_EQ(basic_text_load_file("odd.bas"), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),

@@ -49,7 +49,7 @@ class CassetteRoundTrip : public ScratchDir {
         ScratchDir::SetUp();
         cassette_stop();
         std::memset(&config, 0, sizeof config);
-        config.memory_top = 0xFFFF;
+        memory_setting_set(&MachineConfig::memory_top, 0xFFFF);
         config.cassette_audio = 1;
         machine_reset();  // no ROM file here: memory is ours
         output_latch = 0; // the program's first write is then a change

@@ -163,7 +163,7 @@ TEST_F(Snapshot, BytesOverTheRomOrPastTheEndAreRefused) {
     for (SnapshotWhen when : {SNAPSHOT_BEFORE_START, SNAPSHOT_WHILE_RUNNING}) {
         for (const Case &c : cases) {
             machine_fill();
-            config.write_to_rom = c.write_to_rom;
+            memory_setting_set(&MachineConfig::write_to_rom, c.write_to_rom);
             file_write("bad.vz", snapshot(0xF1, c.start, counting(c.body)));
             testing::internal::CaptureStderr();
             const int result = snapshot_load_file("bad.vz", when);
@@ -182,7 +182,7 @@ TEST_F(Snapshot, BytesOverTheRomOrPastTheEndAreRefused) {
             EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         }
     }
-    config.write_to_rom = 0;
+    memory_setting_set(&MachineConfig::write_to_rom, 0);
     // The command line's load ends the run rather than start a wrong one.
     file_write("zero.vz", snapshot(0xF0, 0x0000, counting(10)));
     EXPECT_EXIT(snapshot_load("zero.vz"), ::testing::ExitedWithCode(1), "0x0000-0x0009");
@@ -221,7 +221,8 @@ TEST_F(Snapshot, MachineCodeRunsFromItsStart) {
     file_write("mc.vz", snapshot(0xF1, 0x8000, {0x3E, 0x42, 0x32, 0x00, 0x70, 0x18, 0xFE}));
     cpu.a = 0;
     std::memset(&config, 0, sizeof config);
-    config.memory_top = 0xFFFF; // the processor reads through the memory map
+    // The processor reads through the memory map.
+    memory_setting_set(&MachineConfig::memory_top, 0xFFFF);
     ASSERT_EQ(snapshot_load_file("mc.vz", SNAPSHOT_WHILE_RUNNING), 0);
     cpu_execute(&cpu);
     EXPECT_EQ(cpu.a, 0x42);
@@ -273,7 +274,7 @@ TEST_F(Snapshot, VideoBytesShowUnderEveryExtendedGraphicsSetting) {
     for (int32_t gfx : {0, 1, 2}) {
         SCOPED_TRACE(gfx);
         machine_state_clear();
-        config.extended_gfx = gfx;
+        memory_setting_set(&MachineConfig::extended_gfx, gfx);
         ext_gfx_register = 8; // as after a reset: mode 2, bank 0
         const std::vector<uint8_t> blank = picture_rendered();
         // The processor's own writes of the same bytes give the reference.
@@ -283,7 +284,7 @@ TEST_F(Snapshot, VideoBytesShowUnderEveryExtendedGraphicsSetting) {
         ASSERT_NE(expected, blank);
 
         machine_state_clear();
-        config.extended_gfx = gfx;
+        memory_setting_set(&MachineConfig::extended_gfx, gfx);
         ext_gfx_register = 8;
         ASSERT_EQ(snapshot_load_file("screen.vz", SNAPSHOT_WHILE_RUNNING), 0);
         for (size_t i = 0; i < body.size(); i++) {

@@ -100,6 +100,10 @@ void port_out(uint8_t port, uint8_t value) {
     if (port == 0x10 && rom_rig->disk_out) rom_rig->disk_out(value);
 }
 
+bool cpu_budget_quick(int32_t) {
+    return false; // the rig counts every instruction in the hook
+}
+
 void cpu_budget_hook(CpuState *cpu) {
     RomRig &r = *rom_rig;
     int32_t c = cpu->cycles_left;

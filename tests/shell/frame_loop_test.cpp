@@ -103,7 +103,7 @@ TEST(FramePacing, CarriesTheLatenessOfASleepButNotAnOverrun) {
 
 TEST_F(FrameLoop, PresentsTheFrameOfAVideoWriteAndTheNextOnly) {
     menu_active = 0;
-    config.memory_top = 0x8FFF;
+    memory_setting_set(&MachineConfig::memory_top, 0x8FFF);
     config.frame_rate_normal = 0;
     machine_reset(); // no ROM file: the processor runs through zeros (NOPs)
     memset(main_memory.bytes + 0x7000, 0x20, 512);
@@ -153,7 +153,7 @@ void window_event_push(uint8_t window_event) {
 // resized.
 TEST_F(FrameLoop, PresentsOnlyAChangedPictureOrOneTheWindowLost) {
     menu_active = 0;
-    config.memory_top = 0x8FFF;
+    memory_setting_set(&MachineConfig::memory_top, 0x8FFF);
     config.frame_rate_normal = 0;
     machine_reset();
     memset(main_memory.bytes + 0x7000, 0x20, 512);
@@ -200,7 +200,7 @@ const UiInputSource escape_source = {escape_on_second_pass, count_menu_pass};
 // next frame (the emulated screen again) is presented too, and the one
 // after it is not.
 TEST_F(FrameLoop, AfterTheMenuThisFrameAndTheNextArePresented) {
-    config.memory_top = 0x8FFF;
+    memory_setting_set(&MachineConfig::memory_top, 0x8FFF);
     config.frame_rate_normal = 0;
     machine_reset();
     memset(main_memory.bytes + 0x7000, 0x20, 512);

@@ -27,7 +27,7 @@ class HeadlessTest : public ::testing::Test {
         launch_options = LaunchOptions{};
         quit_signal = 0;
         output_latch = 0;
-        config.extended_gfx = 0;
+        memory_setting_set(&MachineConfig::extended_gfx, 0);
         memset(main_memory.bytes + 0x7000, 0x20, 512);
         emulator_running = 1;
     }

@@ -157,9 +157,9 @@ class Launch : public ::testing::Test {
     // Power on with the ROM image at `rom` (empty memory, so that nothing is
     // kept over the reset), then start-up as main does it.
     void boot(const std::string &rom) {
-        std::memset(&main_memory, 0, sizeof main_memory);
+        std::memset(main_memory.bytes, 0, sizeof main_memory.bytes);
         std::memset(&config, 0, sizeof config);
-        config.memory_top = 0x8FFF;
+        memory_setting_set(&MachineConfig::memory_top, 0x8FFF);
         config.frame_rate_normal = 0;
         ASSERT_LT(rom.size(), sizeof config.rom_file);
         std::strcpy(config.rom_file, rom.c_str());

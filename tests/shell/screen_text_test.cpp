@@ -27,12 +27,12 @@ class ScreenTextTest : public ::testing::Test {
         saved_latch = output_latch;
         saved_gfx = config.extended_gfx;
         output_latch = 0;
-        config.extended_gfx = 0;
+        memory_setting_set(&MachineConfig::extended_gfx, 0);
         memset(main_memory.bytes + 0x7000, 0x20, 512);
     }
     void TearDown() override {
         output_latch = saved_latch;
-        config.extended_gfx = saved_gfx;
+        memory_setting_set(&MachineConfig::extended_gfx, saved_gfx);
     }
     // Codes for an ASCII string as the ROM stores them (letters 0x01-0x1A).
     static void put(int row, int column, const std::string &text, uint8_t inverse = 0) {
@@ -108,7 +108,7 @@ TEST_F(ScreenTextTest, ReadsVideoMemoryRowByRow) {
 }
 
 TEST_F(ScreenTextTest, ExtendedGraphicsTextComesFromItsVideoMemory) {
-    config.extended_gfx = 1;
+    memory_setting_set(&MachineConfig::extended_gfx, 1);
     memset(ext_video_ram.bytes, 0x20, 512);
     ext_video_ram.bytes[0] = 0x05;        // E
     ext_video_ram.bytes[511] = 0x18;      // X

@@ -62,9 +62,9 @@ void machine_fill_distinct() {
     cpu.cycles_left = -17;
     config.model = 1;
     config.tv_standard = 1;
-    config.extended_gfx = 2;
+    memory_setting_set(&MachineConfig::extended_gfx, 2);
     config.effects = 1;
-    config.write_to_cartridge = 1;
+    memory_setting_set(&MachineConfig::write_to_cartridge, 1);
     config.joystick_mode = 2;
     machine_cycles_done = 0x123456789ULL;
     scanline = 200;

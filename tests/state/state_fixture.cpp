@@ -24,7 +24,7 @@ void state_fixture_start(int32_t memory_top) {
     machine_state_clear();
     config.rom_file[0] = '\0';
     machine_reset();
-    config.memory_top = memory_top;
+    memory_setting_set(&MachineConfig::memory_top, memory_top);
     std::memcpy(main_memory.bytes, program, sizeof program);
     std::memcpy(main_memory.bytes + 0x38, handler, sizeof handler);
     hook_last_countdown = cpu.cycles_left;

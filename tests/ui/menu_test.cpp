@@ -389,7 +389,7 @@ TEST_F(MenuTest, ClosedMenuReturnsAfterClearing) {
 TEST_F(MenuTest, EmulatedPictureIsDrawnAgainAfterTheMenu) {
     video_timing = VideoTiming{13, 25, 25, 192, 26, 255, 306, 312}; // VZ200 PAL
     output_latch = 0;
-    config.extended_gfx = 0;
+    memory_setting_set(&MachineConfig::extended_gfx, 0);
     main_memory.bytes[0x7000] = 0x01; // "A" in the top left cell
     const auto render_frame = [] {
         for (scanline = 0; scanline < video_timing.lines_per_frame; ++scanline) video_render_line();

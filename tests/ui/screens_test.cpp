@@ -1,3 +1,4 @@
+#include "machine/memory.h"
 #include "media/images.h"
 #include "ui/screens.h"
 #include "ui_fixture.h"
@@ -99,11 +100,12 @@ TEST_F(ScreensTest, DisplayConfigValues) {
         {"MAXIMUM", [] { config_apply_keyword("MAXIMUM"); }, 6, "MAXIMUM"},
         {"CASSETTE_AUDIO_OFF", [] { config_apply_keyword("CASSETTE_AUDIO_OFF"); }, 7, "OFF"},
         {"DISK_AUDIO_OFF", [] { config_apply_keyword("DISK_AUDIO_OFF"); }, 8, "OFF"},
-        {"memory top 0x1234", [] { config.memory_top = 0x1234; }, 4, ""},
+        {"memory top 0x1234", [] { memory_setting_set(&MachineConfig::memory_top, 0x1234); }, 4,
+         ""},
         {"model 7", [] { config.model = 7; }, 3, ""},
         {"model -1", [] { config.model = -1; }, 3, ""},
         {"effects 2", [] { config.effects = 2; }, 5, ""},
-        {"extended graphics 3", [] { config.extended_gfx = 3; }, 9, ""},
+        {"extended graphics 3", [] { memory_setting_set(&MachineConfig::extended_gfx, 3); }, 9, ""},
         {"frame rate 7", [] { config.frame_rate_normal = 7; }, 6, "NORMAL"},
         {"JOYSTICKS_ENABLED", [] { config_apply_keyword("JOYSTICKS_ENABLED"); }, 10, "ENABLED"},
         {"CURSOR_KEYS", [] { config_apply_keyword("CURSOR_KEYS"); }, 10, "CURSOR KEYS"},

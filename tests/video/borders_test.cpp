@@ -109,7 +109,7 @@ TEST_F(Borders, OddTimingNeverWritesOutsideTheFramebuffer) {
     video_timing = VZ200_PAL;
     video_timing.active_lines = 400;
     video_timing.bottom_border_lines = 400;
-    config.extended_gfx = 1;
+    memory_setting_set(&MachineConfig::extended_gfx, 1);
     ext_gfx_register = 0x1C;
     output_latch = 0x08;
     for (scanline = 0; scanline < 1200; ++scanline) video_render_line();

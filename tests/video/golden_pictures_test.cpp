@@ -65,7 +65,7 @@ TEST_F(GoldenPictures, StandardGraphicsColourSet1) {
 TEST_F(GoldenPictures, ExtendedGraphicsModes) {
     for (int mode = 0; mode < 8; ++mode) {
         SetUp();
-        config.extended_gfx = 1;
+        memory_setting_set(&MachineConfig::extended_gfx, 1);
         ext_gfx_register = uint8_t(mode << 2);
         output_latch = LATCH_GRAPHICS;
         fill_test_pattern(ext_video_ram.bytes, sizeof ext_video_ram.bytes);

@@ -42,7 +42,7 @@ TEST_F(GraphicsRows, BytesAsPixelsInEveryMode) {
     for (const ByteCase &c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        config.extended_gfx = c.extended_gfx;
+        memory_setting_set(&MachineConfig::extended_gfx, c.extended_gfx);
         ext_gfx_register = c.ext_register;
         output_latch = c.latch;
         if (c.extended_gfx) {
@@ -80,7 +80,7 @@ TEST_F(GraphicsRows, SidesTakeTheColourSet) {
 }
 
 TEST_F(GraphicsRows, ModeZeroLastDotReachesOverTheRightBorder) {
-    config.extended_gfx = 1;
+    memory_setting_set(&MachineConfig::extended_gfx, 1);
     ext_gfx_register = 0x00;
     output_latch = 0x08;
     std::memset(ext_video_ram.bytes, 0xFF, sizeof ext_video_ram.bytes);
@@ -106,7 +106,7 @@ TEST_F(GraphicsRows, ModeZeroLastDotReachesOverTheRightBorder) {
 }
 
 TEST_F(GraphicsRows, ModeZeroBytesOverlapTheirNeighbours) {
-    config.extended_gfx = 1;
+    memory_setting_set(&MachineConfig::extended_gfx, 1);
     ext_gfx_register = 0x00;
     output_latch = 0x08;
     ext_video_ram.bytes[0] = 0xFF; // dots of colour 3, the fourth under byte 1

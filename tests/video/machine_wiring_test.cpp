@@ -10,7 +10,7 @@ class MachineWiring : public VideoTest {
   protected:
     void SetUp() override {
         VideoTest::SetUp();
-        config.memory_top = 0xFFFF;
+        memory_setting_set(&MachineConfig::memory_top, 0xFFFF);
         cpu.cycles_per_frame = 71590;
         cpu.cycles_left = cpu.cycles_per_frame;
         hook_last_countdown = cpu.cycles_left;
@@ -25,8 +25,9 @@ class MachineWiring : public VideoTest {
         for (int cycles = 0; cycles < VZ200_PAL.lines_per_frame * CYCLES_PER_SCANLINE;
              cycles += 4) {
             cpu.cycles_left -= 4;
-            if (cpu.cycles_left < 0) cpu.cycles_left += cpu.cycles_per_frame;
             cpu_budget_hook(&cpu);
+            // The frame run reloads the counter after the hook has seen it.
+            if (cpu.cycles_left < 0) cpu.cycles_left += cpu.cycles_per_frame;
         }
     }
 };

@@ -77,7 +77,7 @@ TEST_F(Snow, FollowsTheTiming) {
 // The bar lasts until the beam redraws its row, whatever the extension.
 TEST_F(Snow, BarStaysUntilTheRowIsRedrawn) {
     config.effects = 1;
-    config.extended_gfx = 1;
+    memory_setting_set(&MachineConfig::extended_gfx, 1);
     render_frame();
     cpu.cycles_left = cpu.cycles_per_frame - (100 * LINE + 114);
     video_snow_on_write(0x20);

@@ -90,13 +90,13 @@ TEST_F(TextRows, EachCharacterRowReadsItsOwn32Bytes) {
 }
 
 TEST_F(TextRows, ExtendedGraphicsTextComesFromExtendedVideoRam) {
-    config.extended_gfx = 1;
+    memory_setting_set(&MachineConfig::extended_gfx, 1);
     main_memory.bytes[0x7000 + 33] = 0xFF; // ignored with an extension fitted
     ext_video_ram.bytes[33] = 0xBF;        // solid red block at row 1, column 1
     render_row(25 + 12);
     EXPECT_EQ(pixels(37, 40, 8), "33333333");
 
-    config.extended_gfx = 0;
+    memory_setting_set(&MachineConfig::extended_gfx, 0);
     render_row(25 + 12);
     EXPECT_EQ(pixels(37, 40, 8), "77777777");
 }

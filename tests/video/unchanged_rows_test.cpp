@@ -28,7 +28,7 @@ void change_something(TestRandom &next) {
     }
     case 2: output_latch ^= next(2) ? LATCH_GRAPHICS : LATCH_CSS; break;
     case 3: ext_gfx_register = uint8_t(next(32)); break;
-    case 4: config.extended_gfx = int32_t(next(3)); break;
+    case 4: memory_setting_set(&MachineConfig::extended_gfx, int32_t(next(3))); break;
     case 5: video_border_latch = uint8_t(next(256)); break;
     case 6: glyph_table.bytes[next(sizeof glyph_table.bytes)] ^= uint8_t(1 + next(255)); break;
     case 7:
@@ -45,7 +45,7 @@ std::vector<Pixels> frames_with_changes(bool forget_before_every_line) {
     TestRandom next{2024};
     output_latch = 0;
     ext_gfx_register = 8;
-    config.extended_gfx = 0;
+    memory_setting_set(&MachineConfig::extended_gfx, 0);
     config.effects = 1;
     video_border_latch = 0;
     for (int i = 0; i < 0x800; ++i) main_memory.bytes[0x7000 + i] = uint8_t(i * 7);

@@ -39,7 +39,7 @@ class VideoTest : public testing::Test {
         output_latch = 0;
         video_border_latch = 0;
         ext_gfx_register = 8;
-        config.extended_gfx = 0;
+        memory_setting_set(&MachineConfig::extended_gfx, 0);
         config.effects = 0;
         cpu.cycles_per_frame = 71590;
         cpu.cycles_left = 71590;

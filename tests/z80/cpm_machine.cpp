@@ -30,9 +30,11 @@ uint8_t port_in(uint8_t) {
     return 0xFF;
 }
 void port_out(uint8_t, uint8_t) {}
-void cpu_budget_hook(CpuState *) {
+bool cpu_budget_quick(int32_t) {
     ++hook_calls;
+    return true; // nothing is ever due
 }
+void cpu_budget_hook(CpuState *) {}
 
 void cpu_trap_hook(CpuState *state) {
     if (state->pc == EXIT_TRAP_PC) {

@@ -30,6 +30,11 @@ void port_out(uint8_t port, uint8_t value) {
     test_bus.log.push_back({BusKind::out, port, value, now()});
 }
 
+// The whole hook after every instruction, so that each call is seen.
+bool cpu_budget_quick(int32_t) {
+    return false;
+}
+
 void cpu_budget_hook(CpuState *cpu) {
     ++test_bus.hook_calls;
     if (test_bus.hook) test_bus.hook(cpu);
