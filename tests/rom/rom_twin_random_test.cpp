@@ -1,0 +1,288 @@
+// Random but valid BASIC, from a fixed seed, typed into the image and run
+// by its native twin: the assembly of the expressions, the functions, the
+// variables and arrays and the program lines must print what the C does,
+// errors included. Cases that once differed stay in a table of their own.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/rom/basic_host.h"
+#include "tests/rom/rom_rig.h"
+
+namespace {
+
+// The rows the command printed on the image before the next prompt, as
+// printed_by in rom_image_test.cpp takes them, joined with '|'.
+std::string image_rows(RomRig &rig, const std::string &command) {
+    rig.type("CLS\n");
+    rig.run_frames(5);
+    rig.type(command + "\n");
+    int first = 2 + static_cast<int>(command.size()) / 32;
+    for (int i = 0; i < 500; i++) {
+        for (int r = first; r < 16; r++)
+            if (rig.row(r) == "READY") {
+                std::string out;
+                for (int k = first; k < r; k++) {
+                    if (k > first) out += '|';
+                    out += rig.row(k);
+                }
+                return out;
+            }
+        rig.run_frames(1);
+    }
+    return "no prompt: " + rig.screen();
+}
+
+// The native twin's output laid out on 32-column rows as the screen does
+// (a full row wraps, so a new line after it leaves an empty row), each row
+// without its trailing blanks; the number of rows in 'rows'.
+std::string host_rows(const std::string &out, int &rows) {
+    std::vector<std::string> r(1);
+    for (char c : out) {
+        if (c == '\n') {
+            r.emplace_back();
+            continue;
+        }
+        r.back().push_back(c);
+        if (r.back().size() == 32) r.emplace_back();
+    }
+    r.pop_back(); // the row the prompt comes on
+    std::string joined;
+    for (size_t i = 0; i < r.size(); i++) {
+        std::string s = r[i];
+        s.erase(s.find_last_not_of(' ') + 1);
+        if (i) joined += '|';
+        joined += s;
+    }
+    rows = static_cast<int>(r.size());
+    return joined;
+}
+
+// Runs the command on both; false (with the test failed) when they differ.
+bool same_on_both(RomRig &rig, const std::string &command) {
+    if (command[0] >= '0' && command[0] <= '9') {
+        // a program line: stored alike, the program's bytes the same
+        EXPECT_EQ(basic_host_run(command), "") << command;
+        rig.type(command + "\n");
+        rig.run_frames(5);
+        auto word = [](const uint8_t *m, uint16_t a) { return m[a] | m[a + 1] << 8; };
+        const uint16_t end = static_cast<uint16_t>(word(vz_mem, V_PROG_END));
+        EXPECT_EQ(word(rig.mem, V_PROG_END), end) << command;
+        for (uint16_t a = PROG_DEFAULT; a < end; a++)
+            if (rig.mem[a] != vz_mem[a]) {
+                ADD_FAILURE() << command << ": the program differs at " << a;
+                return false;
+            }
+        return word(rig.mem, V_PROG_END) == end;
+    }
+    int rows = 0;
+    const std::string out = basic_host_run(command);
+    const std::string host = host_rows(out, rows);
+    EXPECT_LE(rows + 3 + static_cast<int>(command.size()) / 32, 16)
+        << command << ": the output scrolls";
+    const std::string image = image_rows(rig, command);
+    bool plain = true;
+    for (char c : out) plain &= c == '\n' || (c >= 32 && c < 96);
+    if (!plain) {
+        // codes the screen shows otherwise: the error alone
+        auto error = [](const std::string &s) {
+            size_t at = s.rfind('?');
+            return at == std::string::npos || s.find(" ERROR", at) == std::string::npos
+                       ? ""
+                       : s.substr(at);
+        };
+        EXPECT_EQ(error(image), error(host)) << command;
+        return error(image) == error(host);
+    }
+    EXPECT_EQ(image, host) << command;
+    return image == host;
+}
+
+// A small deterministic generator of expressions and statements.
+struct Gen {
+    uint32_t seed;
+    int pick(int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<uint32_t>(n));
+    }
+    template <size_t N> const char *one(const char *const (&list)[N]) { return list[pick(N)]; }
+
+    std::string number() {
+        static const char *const edges[] = {"0",     "1",      "2",       "3",    "255",    "256",
+                                            "65535", "65536",  "32767",   "1E38", "1.7E38", "1E-38",
+                                            "3E-39", "123456", "1234567", ".001", "2.5",    "0.5",
+                                            "1E6",   "999999", ".1",      "7",    "10",     "100"};
+        if (pick(3)) return one(edges);
+        return std::to_string(pick(1000)) + (pick(2) ? "." + std::to_string(pick(100)) : "");
+    }
+    // A whole number near the edges of what string functions take.
+    std::string small() {
+        static const char *const args[] = {"0", "1", "2", "3", "4", "5", "255", "256", "-1", "10"};
+        return pick(4) ? one(args) : num(1);
+    }
+    // A character's code: one the screen shows as it is, or out of range.
+    std::string code() {
+        static const char *const codes[] = {"32", "48", "65", "90", "-1", "256", "65.9", "1E5"};
+        return pick(3) ? one(codes) : "65+" + small();
+    }
+    std::string num_var() {
+        static const char *const names[] = {"A", "B", "X1", "AB", "Z9", "Q", "N", "I"};
+        return one(names);
+    }
+    std::string str_var() {
+        static const char *const names[] = {"A$", "B$", "S1$", "Z$"};
+        return one(names);
+    }
+    std::string index() { return pick(3) ? std::to_string(pick(12) - 1) : num(1); }
+
+    std::string num(int depth) {
+        int k = depth <= 0 ? pick(3) : pick(26);
+        switch (k) {
+        case 0: return number();
+        case 1: return num_var();
+        case 2: return "C(" + index() + ")";
+        case 3: return "-" + num(depth - 1);
+        case 4: return "NOT " + num(depth - 1);
+        case 5: return "(" + num(depth - 1) + ")";
+        case 6:
+        case 7:
+        case 22:
+        case 23:
+        case 24: {
+            static const char *const ops[] = {"+",     "-",    "*",   "/",  "^",
+                                              " AND ", " OR ", " + ", "/ ", "AND"};
+            return num(depth - 1) + one(ops) + num(depth - 1);
+        }
+        case 8: {
+            static const char *const rel[] = {"=", "<", ">", "<=", ">=", "<>"};
+            if (pick(2)) return "(" + num(depth - 1) + one(rel) + num(depth - 1) + ")";
+            return "(" + str(depth - 1) + one(rel) + str(depth - 1) + ")";
+        }
+        case 9: {
+            static const char *const f[] = {"ABS", "INT", "FIX", "SGN", "SQR", "LOG",
+                                            "EXP", "SIN", "COS", "ATN", "TAN"};
+            return std::string(one(f)) + "(" + num(depth - 1) + ")";
+        }
+        case 10: return "LEN(" + str(depth - 1) + ")";
+        case 11: return "ASC(" + str(depth - 1) + ")";
+        case 12: return "VAL(" + str(depth - 1) + ")";
+        case 13:
+            if (pick(2)) return "INSTR(" + str(depth - 1) + "," + str(depth - 1) + ")";
+            return "INSTR(" + small() + "," + str(depth - 1) + "," + str(depth - 1) + ")";
+        case 14: return "RND(" + small() + ")";
+        case 15: return "D(" + index() + "," + index() + ")";
+        case 16: return "FNF(" + num(depth - 1) + ")";
+        case 17: return pick(4) ? num(depth - 1) : str(depth - 1); // now and then ?TM
+        case 18: return pick(2) ? "FRE(\"\")-FRE(0)" : "POS(0)";
+        case 19: return "E(" + index() + "," + index() + "," + index() + ")";
+        default: return num(depth - 1);
+        }
+    }
+    std::string str(int depth) {
+        static const char *const lits[] = {"\"\"",    "\"A\"",      "\"ABC\"",  "\"HELLO\"",
+                                           "\" 12\"", "\"-3.5E2\"", "\"1E3X\"", "\"B\""};
+        int k = depth <= 0 ? pick(3) : pick(12);
+        switch (k) {
+        case 0: return one(lits);
+        case 1: return str_var();
+        case 2: return "S$(" + index() + ")";
+        case 3: return str(depth - 1) + "+" + str(depth - 1);
+        case 4: return "LEFT$(" + str(depth - 1) + "," + small() + ")";
+        case 5: return "RIGHT$(" + str(depth - 1) + "," + small() + ")";
+        case 6:
+            if (pick(2)) return "MID$(" + str(depth - 1) + "," + small() + ")";
+            return "MID$(" + str(depth - 1) + "," + small() + "," + small() + ")";
+        case 7: return "CHR$(" + code() + ")";
+        case 8: return "STR$(" + num(depth - 1) + ")";
+        case 9: return "STRING$(" + small() + "," + (pick(2) ? str(depth - 1) : code()) + ")";
+        case 10: return "FNG$(" + str(depth - 1) + ")";
+        default: return pick(6) ? str(depth - 1) : num(depth - 1); // now and then ?TM
+        }
+    }
+
+    // One typed command: a PRINT, an assignment, a DIM, or a program line.
+    std::string command() {
+        switch (pick(16)) {
+        case 0:
+        case 1:
+        case 2: return "PRINT " + num(3);
+        case 3: return "PRINT " + num(2) + ";" + num(2);
+        case 4:
+        case 5: return "Z$=" + str(3);
+        case 6: return num_var() + "=" + num(2) + ":PRINT " + num(2);
+        case 7: return str_var() + "=" + str(2);
+        case 8: return "C(" + index() + ")=" + num(2);
+        case 9: return "S$(" + index() + ")=" + str(2);
+        case 10: return "D(" + index() + "," + index() + ")=" + num(1);
+        case 11: {
+            // a new variable moves the arrays under the values
+            std::string v(1, static_cast<char>('E' + pick(8)));
+            v += static_cast<char>('A' + pick(26));
+            if (pick(3) == 0) v += "$";
+            return v + (v.back() == '$' ? "=" + str(1) : "=" + num(1)) + ":PRINT C(3);S$(2)";
+        }
+        case 12: {
+            static const char *const dims[] = {"DIM C(", "DIM S$(", "DIM D(", "DIM H(", "DIM K$("};
+            std::string d = one(dims) + index();
+            if (pick(3) == 0) d += "," + index();
+            return d + ")";
+        }
+        case 13: return "PRINT VARPTR(" + num_var() + ")-VARPTR(C(" + index() + "))";
+        case 14:
+            return std::to_string(10 * (1 + pick(6))) + (pick(4) ? " " + program_statement() : "");
+        default: {
+            static const char *const others[] = {"RUN",       "RUN",      "LIST",     "CLEAR",
+                                                 "X=RND(-3)", "CLEAR 60", "CLEAR 300"};
+            return one(others);
+        }
+        }
+    }
+    std::string program_statement() {
+        switch (pick(6)) {
+        case 0: return "DEF FNF(X)=" + num(1);
+        case 1: return "DEF FNG$(X$)=" + str(1);
+        case 2: return "PRINT " + num(1);
+        case 3: return "C(" + index() + ")=" + num(1);
+        case 4: return "Z$=" + str(1) + ":PRINT Z$";
+        default: return num_var() + "=" + num(1);
+        }
+    }
+};
+
+class RomTwinRandom : public ::testing::Test {
+  protected:
+    RomRig rig;
+    void SetUp() override {
+        ASSERT_TRUE(rig.boot(TARN_ROM_IMAGE)) << "cannot read " << TARN_ROM_IMAGE;
+        ASSERT_TRUE(rig.wait_for("READY", 100));
+        basic_host_reset(rig.memory_top);
+    }
+};
+
+TEST_F(RomTwinRandom, RandomCommandsPrintAsTheNativeTwin) {
+    Gen g{20261218};
+    int failures = 0;
+    for (const char *c : {"X=RND(-3)", "1 DEF FNF(X)=X*2-1:DEF FNG$(X$)=X$+X$",
+                          "2 A$=\"HELLO\":B$=\"AB\":AB=3", "RUN"})
+        ASSERT_TRUE(same_on_both(rig, c));
+    for (int n = 0; n < 500 && failures < 10; n++) {
+        std::string c;
+        do c = g.command();
+        while (c.size() > 63);
+        if (!same_on_both(rig, c)) failures++;
+        if (c.compare(0, 3, "Z$=") == 0) {
+            // the string itself where the screen shows each character as
+            // it is, else its length and its ends' codes
+            std::string shown = basic_host_run("PRINT LEFT$(Z$,40)");
+            bool plain = true;
+            for (char ch : shown) plain &= ch == '\n' || (ch >= 32 && ch < 96);
+            if (!same_on_both(rig, plain ? "PRINT LEN(Z$);LEFT$(Z$,40)"
+                                         : "PRINT LEN(Z$);ASC(Z$);ASC(RIGHT$(Z$,1))"))
+                failures++;
+        }
+    }
+}
+
+} // namespace
