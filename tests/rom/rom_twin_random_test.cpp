@@ -286,3 +286,148 @@ TEST_F(RomTwinRandom, RandomCommandsPrintAsTheNativeTwin) {
 }
 
 } // namespace
+
+namespace {
+
+// PRINT USING's number fields as the Microsoft BASICs of the time print
+// them, worked on the decimal digits of the value: a small reference for
+// the image, which has no native twin of USING.
+struct Field {
+    bool plus = false;   // + in front
+    int fill = 0;        // 0 none, 1 **, 2 $$, 3 **$
+    int before = 0;      // # before the point
+    bool comma = false;  // a comma among them
+    int after = -1;      // # after the point, -1 no point
+    bool power = false;  // ^^^^
+    char sign_after = 0; // '+', '-' or 0
+    std::string text() const {
+        std::string f = plus ? "+" : "";
+        static const char *const fills[] = {"", "**", "$$", "**$"};
+        f += fills[fill];
+        for (int i = 0; i < before; i++) f += i == 1 && comma ? ",#" : "#";
+        if (after >= 0) f += "." + std::string(static_cast<size_t>(after), '#');
+        if (power) f += "^^^^";
+        if (sign_after) f += sign_after;
+        return f;
+    }
+};
+
+// digits x 10^exp10, the digits without leading zeros ("" for 0), rounded
+// half up to 'places' after the point; the whole number of that many
+// units.
+std::string round_units(const std::string &digits, int exp10, int places) {
+    int t = exp10 + places;
+    if (t >= 0) return digits.empty() ? "" : digits + std::string(static_cast<size_t>(t), '0');
+    int keep = static_cast<int>(digits.size()) + t;
+    if (keep < 0) return "";
+    std::string r = digits.substr(0, static_cast<size_t>(keep));
+    if (digits[static_cast<size_t>(keep)] >= '5') {
+        int i = static_cast<int>(r.size()) - 1;
+        for (; i >= 0 && r[static_cast<size_t>(i)] == '9'; i--) r[static_cast<size_t>(i)] = '0';
+        if (i < 0)
+            r.insert(r.begin(), '1');
+        else
+            r[static_cast<size_t>(i)]++;
+    }
+    r.erase(0, r.find_first_not_of('0'));
+    if (r.find_first_not_of('0') == std::string::npos) r.clear();
+    return r;
+}
+
+std::string using_reference(const Field &f, bool neg, const std::string &digits, int exp10) {
+    int positions = f.before + (f.comma ? 1 : 0) +
+                    (f.fill == 3 ? 3
+                     : f.fill    ? 2
+                                 : 0) +
+                    (f.plus ? 1 : 0);
+    const int places = f.after < 0 ? 0 : f.after;
+    std::string sign_before, sign_after;
+    if (f.plus) sign_before = neg ? "-" : "+";
+    if (f.sign_after == '+') sign_after = neg ? "-" : "+";
+    if (f.sign_after == '-') sign_after = neg ? "-" : " ";
+    if (!f.plus && !f.sign_after && neg) sign_before = "-";
+    std::string out;
+    if (f.power) {
+        // one position kept for the sign unless the sign comes after
+        int lead = positions - (f.sign_after || positions == 0 ? 0 : 1);
+        int n = lead + places;
+        std::string r;
+        int e = 0;
+        if (!digits.empty()) {
+            int top = static_cast<int>(digits.size()) - 1 + exp10; // the first digit's power
+            r = round_units(digits, exp10, n - 1 - top);
+            if (static_cast<int>(r.size()) > n) {
+                top++;
+                r = round_units(digits, exp10, n - 1 - top);
+            }
+            e = top + 1 - lead;
+        } else
+            r = std::string(static_cast<size_t>(n), '0');
+        // zero shows one 0 before the point, blanks before it
+        std::string body =
+            digits.empty() ? lead ? "0" : "" : r.substr(0, static_cast<size_t>(lead));
+        std::string pad(static_cast<size_t>(lead) - body.size(), ' ');
+        if (!f.sign_after && positions) body = (sign_before.empty() ? " " : sign_before) + body;
+        if (!f.sign_after && !positions && neg) body = "%-" + body; // no room for the sign
+        body = pad + body;
+        if (!f.sign_after && !f.plus && !neg && lead == 0 && positions) body = "0";
+        if (f.after >= 0) body += "." + r.substr(static_cast<size_t>(lead));
+        char ex[16];
+        std::snprintf(ex, sizeof ex, "E%c%02d", e < 0 ? '-' : '+', e < 0 ? -e : e);
+        return body + ex + sign_after;
+    }
+    std::string r = round_units(digits, exp10, places);
+    if (r.size() < static_cast<size_t>(places) + 1)
+        r.insert(0, static_cast<size_t>(places) + 1 - r.size(), '0');
+    std::string whole = r.substr(0, r.size() - static_cast<size_t>(places));
+    std::string frac = r.substr(r.size() - static_cast<size_t>(places));
+    if (whole == "0") whole.clear();
+    if (f.comma)
+        for (int i = static_cast<int>(whole.size()) - 3; i > 0; i -= 3)
+            whole.insert(static_cast<size_t>(i), ",");
+    std::string left = sign_before + (f.fill >= 2 ? "$" : "") + whole;
+    if (whole.empty() && (f.after < 0 || static_cast<int>(left.size()) < positions)) left += "0";
+    std::string tail = f.after >= 0 ? "." + frac : "";
+    if (static_cast<int>(left.size()) > positions) return "%" + left + tail + sign_after;
+    out = std::string(static_cast<size_t>(positions) - left.size(),
+                      f.fill == 1 || f.fill == 3 ? '*' : ' ');
+    return out + left + tail + sign_after;
+}
+
+TEST_F(RomTwinRandom, PrintUsingNumberFieldsAsTheReference) {
+    Gen g{1984};
+    int failures = 0;
+    for (int n = 0; n < 300 && failures < 10; n++) {
+        Field f;
+        f.plus = g.pick(5) == 0;
+        f.power = g.pick(5) == 0;
+        f.fill = f.power ? 0 : g.pick(2) ? 0 : 1 + g.pick(3);
+        f.before = g.pick(6);
+        f.comma = !f.power && f.before >= 2 && g.pick(3) == 0;
+        f.after = g.pick(2) ? -1 : g.pick(4);
+        if (!f.plus && g.pick(4) == 0) f.sign_after = g.pick(2) ? '+' : '-';
+        if (f.fill == 0 && f.before == 0 && f.after < 1) f.after = 1 + g.pick(3); // a field starts
+        if (f.power && f.before + f.after < 2) f.before = 2;
+        // a value of up to six digits: its digits exactly, as PRINT keeps them
+        bool neg = g.pick(2);
+        std::string digits;
+        if (g.pick(12)) {
+            int len = 1 + g.pick(6);
+            digits = std::to_string(1 + g.pick(9));
+            for (int i = 1; i < len; i++) digits += static_cast<char>('0' + g.pick(10));
+            digits.erase(digits.find_last_not_of('0') + 1);
+        }
+        const int exp10 = digits.empty() ? 0 : g.pick(16) - 10;
+        neg &= !digits.empty();
+        std::string value =
+            (neg ? "-" : "") + (digits.empty() ? "0" : digits + "E" + std::to_string(exp10));
+        std::string c = "PRINT USING \"" + f.text() + "\";" + value;
+        std::string want = using_reference(f, neg, digits, exp10);
+        want.erase(want.find_last_not_of(' ') + 1);
+        const std::string got = image_rows(rig, c);
+        EXPECT_EQ(got, want) << c;
+        if (got != want) failures++;
+    }
+}
+
+} // namespace
