@@ -48,7 +48,7 @@ std::string host_rows(const std::string &out, int &rows) {
         r.back().push_back(c);
         if (r.back().size() == 32) r.emplace_back();
     }
-    r.pop_back(); // the row the prompt comes on
+    if (r.back().empty()) r.pop_back(); // the row the prompt comes on, else it takes a new one
     std::string joined;
     for (size_t i = 0; i < r.size(); i++) {
         std::string s = r[i];
@@ -78,6 +78,7 @@ bool same_on_both(RomRig &rig, const std::string &command) {
         return word(rig.mem, V_PROG_END) == end;
     }
     int rows = 0;
+    basic_host.column = 0; // the image's prompt leaves the cursor there
     const std::string out = basic_host_run(command);
     const std::string host = host_rows(out, rows);
     EXPECT_LE(rows + 3 + static_cast<int>(command.size()) / 32, 16)
@@ -282,6 +283,49 @@ TEST_F(RomTwinRandom, RandomCommandsPrintAsTheNativeTwin) {
                                          : "PRINT LEN(Z$);ASC(Z$);ASC(RIGHT$(Z$,1))"))
                 failures++;
         }
+    }
+}
+
+// Program lines typed in any order, replaced by longer and shorter ones
+// and deleted, with the numbers at the ends of the range: the program's
+// bytes the same after each, and what LIST and RUN print.
+TEST_F(RomTwinRandom, RandomProgramEditsAsTheNativeTwin) {
+    Gen g{4711};
+    static const char *const numbers[] = {"0", "1", "9", "10", "11", "1000", "65000", "65529"};
+    static const char *const parts[] = {"PRINT 1",
+                                        "REM A LONGER COMMENT: \"X",
+                                        "X=X+1",
+                                        "A$=\"ABC\"+A$",
+                                        "IF X>2 THEN X=0",
+                                        "DATA 1,\"Q\",3",
+                                        "READ Q",
+                                        "C(X)=X*2",
+                                        "A$=LEFT$(A$,2)",
+                                        "DIM C(20)",
+                                        "PRINT \"LINE\";X;",
+                                        "'"};
+    int failures = 0;
+    for (int n = 0; n < 250 && failures < 10; n++) {
+        std::string c = g.one(numbers);
+        switch (g.pick(8)) {
+        case 0:
+            c.clear();
+            c = g.pick(2) ? "RUN" : "CLEAR";
+            break;
+        case 1: {
+            int at = g.pick(7); // a line or two: the screen holds them
+            c = "LIST " + std::string(numbers[at]) +
+                (g.pick(2) ? "" : "-" + std::string(numbers[at + 1]));
+            break;
+        }
+        case 2: break; // the line deleted, or a number not there
+        default: {
+            int k = 1 + g.pick(4);
+            for (int i = 0; i < k; i++) c += (i ? ":" : " ") + std::string(g.one(parts));
+        }
+        }
+        if (c.size() > 63) continue;
+        if (!same_on_both(rig, c)) failures++;
     }
 }
 
