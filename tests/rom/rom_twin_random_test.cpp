@@ -438,36 +438,109 @@ std::string using_reference(const Field &f, bool neg, const std::string &digits,
     return out + left + tail + sign_after;
 }
 
+Field random_field(Gen &g) {
+    Field f;
+    f.plus = g.pick(5) == 0;
+    f.power = g.pick(5) == 0;
+    f.fill = f.power ? 0 : g.pick(2) ? 0 : 1 + g.pick(3);
+    f.before = g.pick(6);
+    f.comma = !f.power && f.before >= 2 && g.pick(3) == 0;
+    f.after = g.pick(2) ? -1 : g.pick(4);
+    if (!f.plus && g.pick(4) == 0) f.sign_after = g.pick(2) ? '+' : '-';
+    if (f.fill == 0 && f.before == 0 && f.after < 1) f.after = 1 + g.pick(3); // a field starts
+    if (f.power && f.before + f.after < 2) f.before = 2;
+    return f;
+}
+
+// A value of up to six digits, as typed, and what the field prints of it:
+// its digits exactly, as PRINT keeps them.
+std::string random_value(Gen &g, const Field &f, std::string &shown) {
+    bool neg = g.pick(2);
+    std::string digits;
+    if (g.pick(12)) {
+        int len = 1 + g.pick(6);
+        digits = std::to_string(1 + g.pick(9));
+        for (int i = 1; i < len; i++) digits += static_cast<char>('0' + g.pick(10));
+        digits.erase(digits.find_last_not_of('0') + 1);
+    }
+    const int exp10 = digits.empty() ? 0 : g.pick(16) - 10;
+    neg &= !digits.empty();
+    shown = using_reference(f, neg, digits, exp10);
+    return (neg ? "-" : "") + (digits.empty() ? "0" : digits + "E" + std::to_string(exp10));
+}
+
 TEST_F(RomTwinRandom, PrintUsingNumberFieldsAsTheReference) {
     Gen g{1984};
     int failures = 0;
     for (int n = 0; n < 300 && failures < 10; n++) {
-        Field f;
-        f.plus = g.pick(5) == 0;
-        f.power = g.pick(5) == 0;
-        f.fill = f.power ? 0 : g.pick(2) ? 0 : 1 + g.pick(3);
-        f.before = g.pick(6);
-        f.comma = !f.power && f.before >= 2 && g.pick(3) == 0;
-        f.after = g.pick(2) ? -1 : g.pick(4);
-        if (!f.plus && g.pick(4) == 0) f.sign_after = g.pick(2) ? '+' : '-';
-        if (f.fill == 0 && f.before == 0 && f.after < 1) f.after = 1 + g.pick(3); // a field starts
-        if (f.power && f.before + f.after < 2) f.before = 2;
-        // a value of up to six digits: its digits exactly, as PRINT keeps them
-        bool neg = g.pick(2);
-        std::string digits;
-        if (g.pick(12)) {
-            int len = 1 + g.pick(6);
-            digits = std::to_string(1 + g.pick(9));
-            for (int i = 1; i < len; i++) digits += static_cast<char>('0' + g.pick(10));
-            digits.erase(digits.find_last_not_of('0') + 1);
-        }
-        const int exp10 = digits.empty() ? 0 : g.pick(16) - 10;
-        neg &= !digits.empty();
-        std::string value =
-            (neg ? "-" : "") + (digits.empty() ? "0" : digits + "E" + std::to_string(exp10));
-        std::string c = "PRINT USING \"" + f.text() + "\";" + value;
-        std::string want = using_reference(f, neg, digits, exp10);
+        const Field f = random_field(g);
+        std::string want;
+        const std::string c = "PRINT USING \"" + f.text() + "\";" + random_value(g, f, want);
         want.erase(want.find_last_not_of(' ') + 1);
+        const std::string got = image_rows(rig, c);
+        EXPECT_EQ(got, want) << c;
+        if (got != want) failures++;
+    }
+}
+
+// Formats of text and one to three fields, string fields among them, and
+// more items than fields: the text before each field with it, the text
+// after the last one used at the end, the format again from its start.
+TEST_F(RomTwinRandom, PrintUsingFormatsAsTheReference) {
+    Gen g{2718};
+    static const char *const texts[] = {"", "", "A", "=", "(", ")", " ", "X: ", "/", "AB="};
+    static const char *const strings[] = {"\"\"", "\"Q\"", "\"HELLO\"", "\"AB\""};
+    int failures = 0;
+    for (int n = 0; n < 150 && failures < 10; n++) {
+        const int fields = 1 + g.pick(3);
+        std::vector<std::string> text;
+        std::vector<Field> f(static_cast<size_t>(fields));
+        std::vector<int> kind(
+            static_cast<size_t>(fields)); // 0 number, 1 !, 2 &, else %  % of kind - 3 blanks
+        std::string format;
+        for (int i = 0; i <= fields; i++) {
+            text.push_back(g.one(texts));
+            if (i && i < fields && text.back().empty()) text.back() = "/"; // fields apart
+            format += text.back();
+            if (i == fields) break;
+            kind[static_cast<size_t>(i)] = g.pick(2) ? 0 : 1 + g.pick(4);
+            if (kind[static_cast<size_t>(i)] == 0) {
+                f[static_cast<size_t>(i)] = random_field(g);
+                format += f[static_cast<size_t>(i)].text();
+            } else if (kind[static_cast<size_t>(i)] < 3) {
+                format += kind[static_cast<size_t>(i)] == 1 ? "!" : "&";
+            } else {
+                kind[static_cast<size_t>(i)] += g.pick(3);
+                format += "%" +
+                          std::string(static_cast<size_t>(kind[static_cast<size_t>(i)] - 3), ' ') +
+                          "%";
+            }
+        }
+        std::string c = "PRINT USING \"" + format + "\"", want;
+        const int items = 1 + g.pick(4);
+        int j = 0;
+        for (int i = 0; i < items; i++) {
+            j = i % fields;
+            if (i && j == 0) want += text[static_cast<size_t>(fields)];
+            want += text[static_cast<size_t>(j)];
+            const int k = kind[static_cast<size_t>(j)];
+            std::string shown;
+            if (k == 0) {
+                c += ";" + random_value(g, f[static_cast<size_t>(j)], shown);
+            } else {
+                std::string item = g.one(strings);
+                c += ";" + item;
+                std::string v = item.substr(1, item.size() - 2);
+                size_t width = k == 1 ? 1 : k == 2 ? v.size() : static_cast<size_t>(k - 3 + 2);
+                v.resize(width, ' ');
+                shown = v;
+            }
+            want += shown;
+        }
+        want += text[static_cast<size_t>(j + 1)];
+        if (c.size() > 63) continue;
+        int rows = 0;
+        want = host_rows(want + "\n", rows);
         const std::string got = image_rows(rig, c);
         EXPECT_EQ(got, want) << c;
         if (got != want) failures++;
