@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -283,6 +284,49 @@ TEST_F(RomTwinRandom, RandomCommandsPrintAsTheNativeTwin) {
                                          : "PRINT LEN(Z$);ASC(Z$);ASC(RIGHT$(Z$,1))"))
                 failures++;
         }
+    }
+}
+
+// String expressions in a small string space, so that it is collected
+// while functions hold their strings and + its left side.
+TEST_F(RomTwinRandom, RandomStringsInASmallStringSpaceAsTheNativeTwin) {
+    Gen g{99};
+    // long strings, parts of them and numbers worked out of more of them
+    std::function<std::string(int)> sx, nx;
+    sx = [&](int d) -> std::string {
+        static const char *const leaves[] = {"A$", "B$", "S1$", "Z$", "\"XY\""};
+        switch (d <= 0 ? 0 : g.pick(6)) {
+        case 0: return g.one(leaves);
+        case 1:
+        case 2: return sx(d - 1) + "+" + sx(d - 1);
+        case 3: return "LEFT$(" + sx(d - 1) + "," + nx(d - 1) + ")";
+        case 4: return "RIGHT$(" + sx(d - 1) + "," + nx(d - 1) + ")";
+        default: return "MID$(" + sx(d - 1) + "," + nx(d - 1) + "," + nx(d - 1) + ")";
+        }
+    };
+    nx = [&](int d) -> std::string {
+        switch (d <= 0 ? 0 : g.pick(3)) {
+        case 0: return std::to_string(1 + g.pick(40));
+        case 1: return "LEN(" + sx(d - 1) + ")";
+        default: return "INSTR(" + sx(d - 1) + ",\"C\")";
+        }
+    };
+    for (const char *c :
+         {"CLEAR 90", "A$=STRING$(20,65):B$=STRING$(15,66)+\"C\"", "S1$=A$+B$:Z$=\"XYZ\""})
+        ASSERT_TRUE(same_on_both(rig, c));
+    int failures = 0;
+    for (int n = 0; n < 150 && failures < 10; n++) {
+        std::string c;
+        do {
+            static const char *const vars[] = {"A$", "B$", "S1$", "Z$"};
+            switch (g.pick(4)) {
+            case 0: c = "PRINT LEN(" + sx(3) + ")"; break;
+            case 1: c = std::string(g.one(vars)) + "=" + sx(3); break;
+            case 2: c = "PRINT INSTR(" + sx(2) + "," + sx(2) + ");FRE(\"\")"; break;
+            default: c = "PRINT LEFT$(" + sx(3) + ",30)"; break;
+            }
+        } while (c.size() > 63);
+        if (!same_on_both(rig, c)) failures++;
     }
 }
 
