@@ -287,6 +287,15 @@ TEST_F(RomTwinRandom, RandomCommandsPrintAsTheNativeTwin) {
     }
 }
 
+// Cases the random commands found, kept whatever the seed gives: RND of
+// a number beyond 65535 stops with ?FC before the generator moves (the
+// native twin's order of the two calls was the compiler's).
+TEST_F(RomTwinRandom, CasesThatOnceDiffered) {
+    for (const char *c : {"X=RND(-3)", "PRINT RND(70000)", "PRINT RND(3);RND(3);RND(3);RND(1000)",
+                          "C(RND(90+65536))=1", "PRINT RND(3);RND(0)>0"})
+        EXPECT_TRUE(same_on_both(rig, c)) << c;
+}
+
 // String expressions in a small string space, so that it is collected
 // while functions hold their strings and + its left side.
 TEST_F(RomTwinRandom, RandomStringsInASmallStringSpaceAsTheNativeTwin) {
