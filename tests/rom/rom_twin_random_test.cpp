@@ -63,9 +63,12 @@ std::string host_rows(const std::string &out, int &rows) {
 
 // Runs the command on both; false (with the test failed) when they differ.
 bool same_on_both(RomRig &rig, const std::string &command) {
-    if (command[0] >= '0' && command[0] <= '9') {
+    basic_host.column = 0; // the image's prompt leaves the cursor there
+    const std::string out = basic_host_run(command);
+    const size_t first = command.find_first_not_of(' ');
+    if (out.empty() && first != std::string::npos && command[first] >= '0' &&
+        command[first] <= '9') {
         // a program line: stored alike, the program's bytes the same
-        EXPECT_EQ(basic_host_run(command), "") << command;
         rig.type(command + "\n");
         rig.run_frames(5);
         auto word = [](const uint8_t *m, uint16_t a) { return m[a] | m[a + 1] << 8; };
@@ -79,8 +82,6 @@ bool same_on_both(RomRig &rig, const std::string &command) {
         return word(rig.mem, V_PROG_END) == end;
     }
     int rows = 0;
-    basic_host.column = 0; // the image's prompt leaves the cursor there
-    const std::string out = basic_host_run(command);
     const std::string host = host_rows(out, rows);
     EXPECT_LE(rows + 3 + static_cast<int>(command.size()) / 32, 16)
         << command << ": the output scrolls";
@@ -598,6 +599,39 @@ TEST_F(RomTwinRandom, PrintUsingFormatsAsTheReference) {
         EXPECT_EQ(got, want) << c;
         if (got != want) failures++;
     }
+}
+
+} // namespace
+namespace {
+
+// Line numbers at and past the ends of their range, with leading zeros
+// and blanks, and the whole numbers of NOT, AND and OR at theirs.
+TEST_F(RomTwinRandom, EdgesOfLinesAndWholeNumbersAsTheNativeTwin) {
+    for (const char *c : {"65530 PRINT 1",
+                          "65535 PRINT 1",
+                          "65536 PRINT 1",
+                          "99999 X=1",
+                          "0 PRINT 0",
+                          "00010 PRINT 10",
+                          "10",
+                          "10 PRINT 10",
+                          " 20 PRINT 20",
+                          "20",
+                          "LIST",
+                          "5 A=1:REM",
+                          "5A=2",
+                          "LIST",
+                          "RUN",
+                          "123456789 X=1",
+                          "40 PRINT \"UNCLOSED",
+                          "LIST 40",
+                          "RUN",
+                          "PRINT -0;0*-1;-0=0;NOT -0.5;NOT -65535",
+                          "PRINT -65535 OR 65535;-1.9 AND -0.9",
+                          "PRINT 65535.9 AND 1;-65535.9 OR 0;NOT 65535.9",
+                          "PRINT -65536 AND 1",
+                          "PRINT 1E-39=0;1E-39;-1E-39;3E-39/2"})
+        EXPECT_TRUE(same_on_both(rig, c));
 }
 
 } // namespace
