@@ -601,9 +601,6 @@ TEST_F(RomTwinRandom, PrintUsingFormatsAsTheReference) {
     }
 }
 
-} // namespace
-namespace {
-
 // Line numbers at and past the ends of their range, with leading zeros
 // and blanks, and the whole numbers of NOT, AND and OR at theirs.
 TEST_F(RomTwinRandom, EdgesOfLinesAndWholeNumbersAsTheNativeTwin) {
@@ -634,4 +631,25 @@ TEST_F(RomTwinRandom, EdgesOfLinesAndWholeNumbersAsTheNativeTwin) {
         EXPECT_TRUE(same_on_both(rig, c));
 }
 
+// Program lines stored, replaced and deleted until memory is full and
+// beyond (?OM), with arrays that then no longer fit.
+TEST_F(RomTwinRandom, ProgramLinesUntilMemoryIsFullAsTheNativeTwin) {
+    std::vector<std::string> cs = {"CLEAR 10", "DIM C(1400)", "PRINT FRE(0)"};
+    for (int i = 1; i <= 40; i++)
+        cs.push_back(std::to_string(i * 10) + " REM " + std::string(40, 'X'));
+    cs.push_back("PRINT FRE(0)");
+    cs.push_back("DIM C(1400)");
+    cs.push_back("PRINT FRE(0)");
+    for (int i = 1; i <= 40; i++)
+        cs.push_back(std::to_string(i * 10 + 5) + " REM " + std::string(50, 'Y'));
+    cs.push_back("PRINT FRE(0)");
+    for (int i = 1; i <= 12; i++)
+        cs.push_back(std::to_string(i * 10 + 7) + " REM " + std::string(50, 'Z'));
+    cs.push_back("15");
+    cs.push_back("15 REM " + std::string(50, 'Q'));
+    cs.push_back("17 REM " + std::string(50, 'Q'));
+    cs.push_back("X=1:DIM C(1700)");
+    cs.push_back("PRINT FRE(0)");
+    for (auto &c : cs) EXPECT_TRUE(same_on_both(rig, c)) << c;
+}
 } // namespace
