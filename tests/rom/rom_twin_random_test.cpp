@@ -297,8 +297,9 @@ TEST_F(RomTwinRandom, CasesThatOnceDiffered) {
         EXPECT_TRUE(same_on_both(rig, c)) << c;
 }
 
-// String expressions in a small string space, so that it is collected
-// while functions hold their strings and + its left side.
+// String expressions in the small string space of a machine below 36 KB
+// (256 bytes), so that it is collected while functions hold their strings
+// and + its left side.
 TEST_F(RomTwinRandom, RandomStringsInASmallStringSpaceAsTheNativeTwin) {
     Gen g{99};
     // long strings, parts of them and numbers worked out of more of them
@@ -322,7 +323,7 @@ TEST_F(RomTwinRandom, RandomStringsInASmallStringSpaceAsTheNativeTwin) {
         }
     };
     for (const char *c :
-         {"CLEAR 90", "A$=STRING$(20,65):B$=STRING$(15,66)+\"C\"", "S1$=A$+B$:Z$=\"XYZ\""})
+         {"CLEAR", "A$=STRING$(20,65):B$=STRING$(15,66)+\"C\"", "S1$=A$+B$:Z$=\"XYZ\""})
         ASSERT_TRUE(same_on_both(rig, c));
     int failures = 0;
     for (int n = 0; n < 150 && failures < 10; n++) {
