@@ -264,13 +264,14 @@ class RomTwinRandom : public ::testing::Test {
     }
 };
 
-TEST_F(RomTwinRandom, RandomCommandsPrintAsTheNativeTwin) {
-    Gen g{20261218};
+// Typed commands from the generator; the number that differed.
+int random_commands(RomRig &rig, uint32_t seed, int count) {
+    Gen g{seed};
     int failures = 0;
     for (const char *c : {"X=RND(-3)", "1 DEF FNF(X)=X*2-1:DEF FNG$(X$)=X$+X$",
                           "2 A$=\"HELLO\":B$=\"AB\":AB=3", "RUN"})
-        ASSERT_TRUE(same_on_both(rig, c));
-    for (int n = 0; n < 500 && failures < 10; n++) {
+        if (!same_on_both(rig, c)) failures++;
+    for (int n = 0; n < count && failures < 10; n++) {
         std::string c;
         do c = g.command();
         while (c.size() > 63);
@@ -286,6 +287,27 @@ TEST_F(RomTwinRandom, RandomCommandsPrintAsTheNativeTwin) {
                 failures++;
         }
     }
+    return failures;
+}
+
+TEST_F(RomTwinRandom, RandomCommandsPrintAsTheNativeTwin) {
+    EXPECT_EQ(random_commands(rig, 20261218, 500), 0);
+}
+
+// The same with 64 KB and arrays across 0x8000, where an address taken
+// for a signed number would show.
+TEST(RomTwinRandomLarge, RandomCommandsWithArraysPastThe32KMarkAsTheNativeTwin) {
+    RomRig rig;
+    ASSERT_TRUE(rig.boot(TARN_ROM_IMAGE)) << "cannot read " << TARN_ROM_IMAGE;
+    rig.memory_top = 0xFFFF;
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    basic_host_reset(rig.memory_top);
+    // the image keeps 1 KB of strings above 36 KB
+    vz_mem[V_STR_START] = rig.mem[V_STR_START];
+    vz_mem[V_STR_START + 1] = rig.mem[V_STR_START + 1];
+    for (const char *c : {"CLEAR", "PRINT FRE(0);MEM", "DIM Y(7000)", "PRINT VARPTR(Y(7000))"})
+        ASSERT_TRUE(same_on_both(rig, c));
+    EXPECT_EQ(random_commands(rig, 1, 200), 0);
 }
 
 // Cases the random commands found, kept whatever the seed gives: RND of
