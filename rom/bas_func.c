@@ -125,7 +125,8 @@ static void fn_rnd(void) {
         fp_from_word(rnd_next());
         if (facc) NUM_EXP(&facc) -= 16;
     } else {
-        fp_from_word(rnd_next() % fp_word() + 1);
+        uint16_t n = fp_word(); /* first: its ?FC leaves the sequence alone */
+        fp_from_word(rnd_next() % n + 1);
     }
 }
 

@@ -499,10 +499,10 @@ rnd:    ld      a, (_facc+2)
         sub     #16
         ld      (hl), a
         ret
-2$:     call    rnd_next
-        push    hl
-        call    _fp_word
-        pop     hl
+2$:     call    _fp_word        ; first: its ?FC leaves the sequence alone
+        push    de
+        call    rnd_next
+        pop     de
         call    __moduint
         inc     de
         ex      de, hl

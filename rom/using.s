@@ -362,25 +362,71 @@ uexpf:  ld      a, (fscr+12)
         .area   _USING6
 
 ; C = the digits before the point of the value rounded to the places
-; asked (udig0) or scaled by 10^A (udig), as a whole number.
+; asked (udig0) or scaled by 10^A (udig), as a whole number: its six
+; digits rounded half up at that place, as PRINT shows them (1.00005 to
+; four places is 1.0001). The scaled value itself is only worked out for
+; its ?OV.
 udig0:  ld      a, (fscr+1)
-udig:   call    _fp_scale10
-        ld      hl, #chalf
-        call    _fp_add
-        call    _fp_int
-        ld      c, #0           ; C = its digits
+udig:   ld      hl, #fscr+15
+        call    _fp_store       ; keeps A
+        push    af
+        call    _fp_scale10
+        ld      hl, #fscr+15
+        call    _fp_load
+        pop     bc              ; B the scale
+        ld      c, #0
         ld      a, (_facc+3)
         or      a
         jr      z, 5$
+        push    bc
         ld      hl, #dbuf
         call    _fp_digits
-        ld      c, a
+        pop     bc
+        ld      c, a            ; C = the exponent E
         ld      hl, #dbuf
         ld      a, (hl)
         cp      #':
-        jr      nz, 5$
+        jr      nz, 1$
         ld      (hl), #'1
         inc     c
+1$:     ld      a, c
+        add     a, b            ; the digits before the point
+        ld      c, a
+        jp      m, 8$
+        cp      #6
+        jr      nc, 5$          ; all six of them
+        ld      e, a
+        add     a, l
+        ld      l, a
+        jr      nc, 2$
+        inc     h
+2$:     ld      d, (hl)         ; the first digit cut off
+        push    hl
+        ld      a, #6
+        sub     e
+        ld      b, a
+3$:     ld      (hl), #'0
+        inc     hl
+        djnz    3$
+        pop     hl
+        ld      a, d
+        cp      #'5
+        jr      c, 5$
+        ld      b, e            ; half up: carried through the nines
+        inc     b
+        jr      7$
+9$:     dec     hl
+        inc     (hl)
+        ld      a, (hl)
+        cp      #':
+        jr      nz, 5$
+        ld      (hl), #'0
+7$:     djnz    9$
+        ld      hl, #dbuf       ; past the first: a 1 and a digit more
+        ld      (hl), #'1
+        inc     c
+        .db     0x3E            ; ld a, n: skips the ld c, #0
+8$:     ld      c, #0
 5$:     ld      a, (fscr+1)        ; at least as many as the places
         cp      c
         jr      c, 6$
@@ -420,7 +466,8 @@ sgn:    or      a
 
 ; B = the width before the point: the digits, their commas, a sign and
 ; the $; a 0 before the point when there are no digits and a position is
-; free; too wide: '%' and all of it. The free positions are filled.
+; free, or the field has no point (else no digit would show the number);
+; too wide: '%' and all of it. The free positions are filled.
 uout:   ld      a, (fscr+14)
         call    sgn
         ld      (fscr+14), a
@@ -442,8 +489,11 @@ uout:   ld      a, (fscr+14)
         jr      nz, 3$
         ld      a, b
         cp      d
-        jr      nc, 3$
-        inc     b
+        jr      c, 9$
+        ld      a, (fscr+2)
+        or      a
+        jr      nz, 3$
+9$:     inc     b
         inc     c
         ld      hl, #fscr+4
         inc     (hl)

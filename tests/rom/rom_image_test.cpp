@@ -798,6 +798,11 @@ TEST_F(RomImage, PrintUsingNumberFields) {
         {"PRINT USING \"##.#\";9.96", "10.0"},
         {"PRINT USING \"#####.\";12", "   12."},
         {"PRINT USING \"##\";123", "%123"},
+        // no point: a 0 shows the number, even where the sign leaves no room
+        {"PRINT USING \"#\";-.3;:PRINT USING \"$$\";-.3", "%-0%-$0"},
+        {"PRINT USING \"##\";-.3;:PRINT USING \"#\";.3", "-00"},
+        // half up on the six digits PRINT shows, not on the nearest binary
+        {"PRINT USING \"###.####\";1.00005;6.83455", "  1.0001  6.8346"},
         {"PRINT USING \"##\";-12", "%-12"},
         {"PRINT USING \"##.##\";123.456", "%123.46"},
         {"PRINT USING \"#\";1E10", "%10000000000"},
@@ -873,6 +878,9 @@ TEST_F(RomImage, PrintUsingDollarFillCommaSignAndExponentForms) {
         {"PRINT USING \"##.##^^^^\";234.56", " 2.35E+02"},
         {"PRINT USING \"##.##^^^^\";-.000123", "-1.23E-04"},
         {"PRINT USING \"##.#^^^^\";9.99", " 1.0E+01"},
+        {"PRINT USING \"##.#^^^^+\";-6.835E-5", "68.4E-06-"},
+        {"PRINT USING \".##^^^^\";-200", "%-.20E+03"},
+        {"PRINT USING \"###.#^^^^\";0", "  0.0E+00"},
         {"PRINT USING \"###.##^^^^\";234.56", " 23.46E+01"},
         {"PRINT USING \"##.##^^^^\";0", " 0.00E+00"},
         {"PRINT USING \"+.##^^^^\";123", "+.12E+03"},
