@@ -268,8 +268,23 @@ static void st_new(void) {
     bas_end();
 }
 
+/* CLEAR n: n bytes of string space below the top of memory, kept over
+   RUN; ?OM when the program, its variables and the stack would not fit
+   below them. The stack moves down with the space's start. */
 static void st_clear(void) {
-    if (!at_end()) int_expr();
+    uint16_t n;
+    if (!at_end()) {
+        num_expr();
+        if (NUM_HI(&facc) & 0x80) bas_error(E_FC);
+        n = fp_word();
+        if (n > RAMW(V_MEM_TOP) - RAMW(V_PROG_END) - (STACK_RESERVE + 64)) bas_error(E_OM);
+        RAMW(V_STR_START) = RAMW(V_MEM_TOP) - n;
+        run_reset();
+#ifndef TARN_HOST
+        clear_stack(); /* on with the program, from a stack at the new start */
+#endif
+        return;
+    }
     run_reset();
 }
 

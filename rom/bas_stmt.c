@@ -317,15 +317,21 @@ static uint8_t command(void) {
 }
 
 /* The line at text, as typed: the input buffer, or (0x36E9) text of a
-   program's own, whose tokens the tokenizer passes over. */
+   program's own, whose tokens the tokenizer passes over; with no text,
+   on from tp (CLEAR n has moved the stack). */
 uint8_t bas_command(uint8_t *text) {
     static uint8_t r;
     r = 1;
-    cur_line = DIRECT;
     err_ready = 1;
     if (!setjmp(err_jmp)) {
-        tp = text;
-        r = command();
+        if (text) {
+            cur_line = DIRECT;
+            tp = text;
+            r = command();
+        } else {
+            run();
+            r = !auto_line;
+        }
     } else if (trap_state == 2) { /* on at the error handler */
         trap_state = 1;
         do_goto(trap_line);

@@ -445,6 +445,10 @@ extern uint16_t tape_start, tape_end;
 void tape_save(void);
 uint8_t tape_load(uint8_t verify);
 void rom_warm(void); /* BASIC from the start, stack reset */
+void bas_loop(uint8_t ready);
+/* the stack moved to the string space's start, then bas_command(0) and
+   bas_loop with its answer: CLEAR n's way on */
+void clear_stack(void);
 
 #ifdef __cplusplus
 }

@@ -8,6 +8,7 @@
         .globl  _rom_ret, _io_in, _io_out, _usr_call
         .globl  _sound_tone, _rom_warm, _cpu_idle
         .globl  _prog_relink, _prog_new, _bas_reset_state, _bas_command
+        .globl  _bas_loop, _clear_stack
         .globl  _edit_line, _out_num, _wait_frames
 
 LATCH   = 0x6800
@@ -428,6 +429,15 @@ warm:
         im      1
         ei
         call    _bas_main
+        jr      warm
+
+; CLEAR n moved the string space's start: the stack starts there again,
+; and the program goes on at the statement after the CLEAR
+_clear_stack:
+        ld      sp, (STRSTART)
+        ld      hl, #0
+        call    _bas_command
+        call    _bas_loop
         jr      warm
 
 _usr_call:

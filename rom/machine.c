@@ -95,20 +95,27 @@ uint16_t rom_init(void) {
 void bas_main(void) {
     bas_reset_state();
     latch_set(RAM8(V_LATCH) & ~0x08);
+    bas_loop(1);
+}
+
+/* The prompt's loop; ready: the last command wants "READY" (CLEAR n
+   comes here on its new stack with its command's answer). */
+void bas_loop(uint8_t ready) {
     for (;;) {
-        usr_call(V_HOOK_A); /* loaders' hooks: BASIC is back at its prompt */
-        if (con_column()) con_putc('\r');
-        print("READY\r");
-        do {
-            auto_prompt();
-            edit_line();
-        } while (!bas_command(PTR(INPUT_BUF)));
-        if (RAM8(V_LATCH) & 0x08) {
-            /* back to text after a graphics program ends */
-            key_wait();
-            latch_set(RAM8(V_LATCH) & ~0x08);
-            con_cls();
+        if (ready) {
+            if (RAM8(V_LATCH) & 0x08) {
+                /* back to text after a graphics program ends */
+                key_wait();
+                latch_set(RAM8(V_LATCH) & ~0x08);
+                con_cls();
+            }
+            usr_call(V_HOOK_A); /* loaders' hooks: BASIC is back at its prompt */
+            if (con_column()) con_putc('\r');
+            print("READY\r");
         }
+        auto_prompt();
+        edit_line();
+        ready = bas_command(PTR(INPUT_BUF));
     }
 }
 

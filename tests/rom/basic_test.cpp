@@ -761,6 +761,23 @@ TEST(BasicFunctions, DefFnDefinesOneArgumentFunctions) {
     EXPECT_EQ(run_program({"10 DEF FN A (X) = X * 2"}, "LIST"), "10 DEF FN A (X) = X * 2\n");
 }
 
+// CLEAR n in the native build: the string space's size, as on the image.
+TEST(BasicStrings, ClearSetsTheStringSpacesSize) {
+    basic_host_reset();
+    const std::pair<const char *, const char *> cases[] = {
+        {"CLEAR 100:PRINT FRE(\"\")", " 100 \n"},
+        {"CLEAR:PRINT FRE(\"\")", " 100 \n"},
+        {"CLEAR 100:A$=STRING$(200,65)", "?OS ERROR\n"},
+        {"CLEAR 3000:A$=STRING$(200,65):B$=A$+A$:PRINT LEN(B$+A$)", "?LS ERROR\n"},
+        {"CLEAR 3000:A$=STRING$(200,65):B$=A$+\"B\":PRINT LEN(B$)", " 201 \n"},
+        {"CLEAR 3000:PRINT FRE(\"\")", " 3000 \n"},
+        {"CLEAR -1", "?FC ERROR\n"},
+        {"CLEAR 65535", "?OM ERROR\n"},
+        {"PRINT FRE(\"\")", " 3000 \n"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(basic_host_run(c.first), c.second) << c.first;
+}
+
 TEST(BasicErrors, OnErrorGotoRunsTheHandlerAndResumeGoesBack) {
     const ProgramCase cases[] = {
         // RESUME NEXT: on after the failing statement

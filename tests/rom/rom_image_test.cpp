@@ -573,6 +573,55 @@ TEST_F(RomImage, StringsAreCollectedWithinAStatementOnTheImage) {
               "ABCDEFGHIJ");
 }
 
+// CLEAR n gives the string space n bytes below the top of memory (0x8FFF
+// here, about 5.4 KB above the program), kept by RUN and by CLEAR alone;
+// too large is ?OM and changes nothing. The stack moves down with the
+// space's start, so strings filling the space over the old stack leave the
+// running statement, its FOR and GOSUB alone.
+TEST_F(RomImage, ClearSetsTheStringSpacesSize) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    const Printed cases[] = {
+        {"CLEAR 600:PRINT FRE(\"\")", " 600"},
+        {"CLEAR:PRINT FRE(\"\")", " 600"},
+        {"CLEAR 0:PRINT FRE(\"\");LEN(\"\")", " 0  0"},
+        {"CLEAR 0:A$=\"X\"+\"Y\"", "?OS ERROR"},
+        {"CLEAR 100:A$=STRING$(99,65):PRINT LEN(A$)", " 99"},
+        {"CLEAR 100:A$=STRING$(200,65)", "?OS ERROR"},
+        // the most: 640 bytes of stack and 64 spare above the program
+        {"CLEAR 4692:PRINT FRE(\"\");FRE(0)", " 4692  64"},
+        {"CLEAR 4693", "?OM ERROR"},
+        {"PRINT FRE(\"\")", " 4692"},
+        {"CLEAR -1", "?FC ERROR"},
+        {"CLEAR 70000", "?FC ERROR"},
+        {"CLEAR 3000:FOR I=0 TO 9:S$(I)=STRING$(200,48+I):NEXT", ""},
+        {"PRINT LEN(S$(0)+LEFT$(S$(9),50));RIGHT$(S$(9),1)", " 250 9"},
+    };
+    for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
+    EXPECT_EQ(word(0x78A0), 0x8FFF - 3000);
+}
+
+TEST_F(RomImage, ClearsSizeHoldsOverRunAndItsErrorLeavesTheProgram) {
+    ASSERT_TRUE(rig.wait_for("READY", 100));
+    const char *lines[] = {
+        "10 DIM S$(9):FOR I=0 TO 9:GOSUB 100:NEXT",
+        "20 T=0:FOR I=0 TO 9:T=T+LEN(S$(I)):NEXT:PRINT T;S$(3)<S$(4)",
+        "30 END",
+        "100 S$(I)=STRING$(200,48+I):RETURN",
+    };
+    for (const char *l : lines) rig.type(std::string(l) + "\n");
+    EXPECT_EQ(printed_by(rig, "RUN"), "?OS ERROR IN 100");
+    EXPECT_EQ(printed_by(rig, "CLEAR 9999"), "?OM ERROR");
+    rig.type("5 CLEAR 2500\n");
+    EXPECT_EQ(printed_by(rig, "RUN"), " 2000 -1");
+    rig.type("5\n"); // the size stays for the next RUNs
+    EXPECT_EQ(printed_by(rig, "RUN"), " 2000 -1");
+    EXPECT_EQ(printed_by(rig, "RUN"), " 2000 -1");
+    EXPECT_EQ(word(0x78A0), 0x8FFF - 2500);
+    rig.type("5 CLEAR 6000\n");
+    EXPECT_EQ(printed_by(rig, "RUN"), "?OM ERROR IN 5");
+    EXPECT_EQ(printed_by(rig, "GOTO 10"), " 2000 -1");
+}
+
 // DEFSTR on the image: its letters make names strings until RUN or
 // CLEAR, or a DEFINT over them; a number for such a name is ?TM.
 TEST_F(RomImage, DefstrMakesNamesStringsOnTheImage) {
@@ -817,7 +866,7 @@ TEST_F(RomImage, PrintUsingNumberFields) {
         {"F$=\"##.#\":PRINT USING F$;1.25;-1", " 1.3-1.0"},
         // the format a string that the collection moves while the items
         // are worked out
-        {"CLEAR 130:A$=STRING$(40,65)", ""},
+        {"CLEAR 256:A$=STRING$(40,65)", ""},
         {"PRINT USING LEFT$(\"##.#\"+STRING$(30,32),4);LEN(A$+A$+\"B\")", "81.0"},
         {"PRINT USING \"!-&=##\";\"XYZ\";\"AB\";7", "X-AB= 7"},
         {"A$=\"\":PRINT USING \"(!)(&)\";A$;A$", "( )()"},
