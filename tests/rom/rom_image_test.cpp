@@ -620,6 +620,13 @@ TEST_F(RomImage, ClearsSizeHoldsOverRunAndItsErrorLeavesTheProgram) {
     rig.type("5 CLEAR 6000\n");
     EXPECT_EQ(printed_by(rig, "RUN"), "?OM ERROR IN 5");
     EXPECT_EQ(printed_by(rig, "GOTO 10"), " 2000 -1");
+    // errors after the move find their handler, and BREAK its CONT
+    rig.type("NEW\n10 CLEAR 500:ON ERROR GOTO 50\n20 A=1/0\n30 END\n"
+             "50 PRINT \"H\";ERR;FRE(\"\"):RESUME 30\n");
+    EXPECT_EQ(printed_by(rig, "RUN"), "H 11  500");
+    rig.type("NEW\n10 CLEAR 200:STOP\n20 PRINT FRE(\"\")\n");
+    EXPECT_EQ(printed_by(rig, "RUN"), "BREAK IN 10");
+    EXPECT_EQ(printed_by(rig, "CONT"), " 200");
 }
 
 // DEFSTR on the image: its letters make names strings until RUN or
