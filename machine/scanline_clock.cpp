@@ -52,11 +52,34 @@ bool hook_in_full_call;
 // cycles.
 int hook_full_call_sound_time;
 
-// Draws the lines that fall due within the given gathered cycles.
+// The lines that fall due within the given gathered cycles: one for each
+// whole line past the first 228 cycles, and at least one.
+int lines_due(int gathered) {
+    return std::max(1, (gathered - 1) / CYCLES_PER_SCANLINE);
+}
+
+// How many lines from scanline on can be drawn as one run: up to the wrap
+// of the line count and, if it comes first, the interrupt line.
+int lines_in_run(int due, bool to_interrupt) {
+    int run = due;
+    if (scanline < video_timing.lines_per_frame)
+        run = std::min(run, video_timing.lines_per_frame - scanline);
+    if (to_interrupt && video_timing.interrupt_line > scanline)
+        run = std::min(run, video_timing.interrupt_line - scanline);
+    return run;
+}
+
+// Draws the lines that fall due within the given gathered cycles. Nothing
+// the picture shows changes between two line events but the interrupt, so
+// the lines up to it (or to the wrap) are drawn as one run.
 [[gnu::noinline]] void scanlines_advance(CpuState *cpu, int gathered) {
-    do {
-        video_render_line();
-        if (++scanline == video_timing.lines_per_frame) scanline = 0;
+    for (int due = lines_due(gathered); due > 0;) {
+        const int run = lines_in_run(due, true);
+        video_render_lines(scanline, run);
+        scanline += run;
+        line_cycles -= (run - 1) * CYCLES_PER_SCANLINE;
+        due -= run;
+        if (scanline == video_timing.lines_per_frame) scanline = 0;
         if (scanline == video_timing.interrupt_line) {
             // A watchpoint sees the push of the return address too.
             if (memory_watched())
@@ -64,21 +87,22 @@ int hook_full_call_sound_time;
             else
                 cpu_interrupt(cpu, 0);
         }
-        gathered -= CYCLES_PER_SCANLINE;
         line_cycles -= CYCLES_PER_SCANLINE;
-    } while (gathered > CYCLES_PER_SCANLINE);
+    }
 }
 
 // The same for a batch between full calls, which never reaches the
 // interrupt line: the full call comes first. It leaves the processor alone,
 // so the memory map can call it in the middle of an instruction.
 [[gnu::noinline]] void lines_draw_before_interrupt(int gathered) {
-    do {
-        video_render_line();
-        if (++scanline == video_timing.lines_per_frame) scanline = 0;
-        gathered -= CYCLES_PER_SCANLINE;
-        line_cycles -= CYCLES_PER_SCANLINE;
-    } while (gathered > CYCLES_PER_SCANLINE);
+    for (int due = lines_due(gathered); due > 0;) {
+        const int run = lines_in_run(due, false);
+        video_render_lines(scanline, run);
+        scanline += run;
+        line_cycles -= run * CYCLES_PER_SCANLINE;
+        due -= run;
+        if (scanline == video_timing.lines_per_frame) scanline = 0;
+    }
 }
 
 // Cycles gathered up to the end of the previous instruction, on top of an

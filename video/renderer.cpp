@@ -9,6 +9,7 @@
 #include "shell/framebuffer.h"
 #include "video/pixel_patterns.h"
 
+#include <algorithm>
 #include <cstring>
 
 uint8_t video_border_latch;
@@ -57,28 +58,6 @@ RowSource row_sources[FRAMEBUFFER_HEIGHT];
     row_sources[row].look = look;
 }
 
-void active_row_draw(int row) {
-    const uint8_t latch = output_latch;
-    const int line = row - VIDEO_FIRST_ACTIVE_ROW;
-    uint32_t look = ROW_ACTIVE | (latch & (LATCH_GRAPHICS | LATCH_CSS));
-    uint32_t text_version = 0;
-    const uint8_t *data;
-    if (latch & LATCH_GRAPHICS) {
-        const int mode = video_graphics_mode();
-        look |= uint32_t(mode);
-        data =
-            video_memory() + line / graphics_mode_table[mode].lines_per_row * VIDEO_BYTES_PER_ROW;
-    } else {
-        text_version = video_text_pixels_version;
-        data = video_memory() + line / GLYPH_ROWS * VIDEO_BYTES_PER_ROW;
-    }
-    RowSource &source = row_sources[row];
-    if (source.look == look && source.text_version == text_version &&
-        std::memcmp(source.bytes, data, VIDEO_BYTES_PER_ROW) == 0)
-        return;
-    active_row_redraw(source, row, look, data);
-}
-
 } // namespace
 
 const uint8_t *video_memory() {
@@ -87,23 +66,69 @@ const uint8_t *video_memory() {
 }
 
 void video_render_line() {
+    video_render_lines(scanline, 1);
+}
+
+namespace {
+
+void border_rows_draw(int first_row, int end_row) {
+    const uint32_t look = ROW_BORDER | border_colour(video_border_latch);
+    for (int row = first_row; row < end_row; ++row)
+        if (row_sources[row].look != look) border_row_redraw(row, look);
+}
+
+// Active rows; what they show is the same for every row of the run.
+void active_rows_draw(int first_row, int end_row) {
+    if (first_row == VIDEO_FIRST_ACTIVE_ROW) video_text_glyphs_check();
+    const uint8_t latch = output_latch;
+    video_border_latch = latch;
+    const bool graphics = latch & LATCH_GRAPHICS;
+    uint32_t look = ROW_ACTIVE | (latch & (LATCH_GRAPHICS | LATCH_CSS));
+    int lines_per_row = GLYPH_ROWS;
+    if (graphics) {
+        const int mode = video_graphics_mode();
+        look |= uint32_t(mode);
+        lines_per_row = graphics_mode_table[mode].lines_per_row;
+    }
+    uint32_t text_version = graphics ? 0 : video_text_pixels_version;
+    const uint8_t *memory = video_memory();
+    for (int row = first_row; row < end_row; ++row) {
+        const int line = row - VIDEO_FIRST_ACTIVE_ROW;
+        const int data_row = graphics ? line / lines_per_row : line / GLYPH_ROWS;
+        const uint8_t *data = memory + data_row * VIDEO_BYTES_PER_ROW;
+        RowSource &source = row_sources[row];
+        if (source.look == look && source.text_version == text_version &&
+            std::memcmp(source.bytes, data, VIDEO_BYTES_PER_ROW) == 0)
+            continue;
+        active_row_redraw(source, row, look, data);
+        // Drawing a text row may first build the pixel table.
+        if (!graphics) text_version = video_text_pixels_version;
+    }
+}
+
+} // namespace
+
+void video_render_lines(int first, int count) {
     const int first_displayed = video_timing.blank_lines + video_timing.extra_lines;
     const int first_active = first_displayed + video_timing.top_border_lines;
     const int first_bottom = first_active + video_timing.active_lines;
     const int end = first_bottom + video_timing.bottom_border_lines;
-    const int row = scanline - first_displayed;
     // The timing comes from the reset; a row outside the Framebuffer or an
-    // active row past the 192 that video memory holds is never drawn.
-    if (scanline < first_displayed || scanline >= end || row >= FRAMEBUFFER_HEIGHT) return;
-    if (scanline < first_active || scanline >= first_bottom) {
-        const uint32_t look = ROW_BORDER | border_colour(video_border_latch);
-        if (row_sources[row].look != look) border_row_redraw(row, look);
-        return;
-    }
-    if (row < VIDEO_FIRST_ACTIVE_ROW || row >= VIDEO_FIRST_ACTIVE_ROW + VIDEO_ACTIVE_ROWS) return;
-    if (row == VIDEO_FIRST_ACTIVE_ROW) video_text_glyphs_check();
-    video_border_latch = output_latch;
-    active_row_draw(row);
+    // active row past the 192 that video memory holds is never drawn. The
+    // run is cut into its top border, active and bottom border lines, in
+    // that order: the active lines set the border latch for the bottom.
+    const int lo = std::max(first, first_displayed);
+    const int hi = std::min({first + count, end, first_displayed + FRAMEBUFFER_HEIGHT});
+    if (lo >= hi) return;
+    const int top_end = std::min(hi, first_active);
+    if (lo < top_end) border_rows_draw(lo - first_displayed, top_end - first_displayed);
+    const int active_lo = std::max({lo, first_active, first_displayed + VIDEO_FIRST_ACTIVE_ROW});
+    const int active_hi =
+        std::min({hi, first_bottom, first_displayed + VIDEO_FIRST_ACTIVE_ROW + VIDEO_ACTIVE_ROWS});
+    if (active_lo < active_hi)
+        active_rows_draw(active_lo - first_displayed, active_hi - first_displayed);
+    const int bottom_lo = std::max({lo, first_bottom, top_end});
+    if (bottom_lo < hi) border_rows_draw(bottom_lo - first_displayed, hi - first_displayed);
 }
 
 void video_rows_forget() {

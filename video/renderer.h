@@ -43,7 +43,12 @@ extern const GlyphTable glyph_table_builtin;
 extern const GraphicsMode graphics_mode_table[8];
 extern uint8_t video_border_latch;
 
+// Draws the line at scanline.
 void video_render_line();
+// Draws lines first to first + count - 1, as video_render_line would one by
+// one, for a run in which nothing the picture shows changes: the machine's
+// batches of lines. What the active rows show is worked out once a run.
+void video_render_lines(int first, int count);
 void video_snow_on_write(uint8_t value);
 // The renderer leaves a row alone when what it shows has not changed since
 // the row was last drawn. Anything else that writes the Framebuffer (the
