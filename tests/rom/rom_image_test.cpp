@@ -457,29 +457,6 @@ TEST_F(RomImage, RandomProgramsAlwaysComeBackToThePrompt) {
 
 namespace {
 
-// Types a command on a cleared screen and returns the rows it printed
-// before the next prompt, joined with '|'.
-std::string printed_by(RomRig &rig, const std::string &command) {
-    rig.type("CLS\n");
-    rig.run_frames(5);
-    rig.type(command + "\n");
-    // READY, the command (perhaps over several rows), the output, READY
-    int first = 2 + static_cast<int>(command.size()) / 32;
-    for (int i = 0; i < 500; i++) {
-        for (int r = first; r < 16; r++)
-            if (rig.row(r) == "READY") {
-                std::string out;
-                for (int k = first; k < r; k++) {
-                    if (k > first) out += '|';
-                    out += rig.row(k);
-                }
-                return out;
-            }
-        rig.run_frames(1);
-    }
-    return "no prompt: " + rig.screen();
-}
-
 struct Printed {
     const char *command;
     const char *shown;
@@ -522,7 +499,7 @@ TEST_F(RomImage, SinglePrecisionNumbersPrintAsTheMachinesBasicDoes) {
         {"PRINT 0^-1", "?/0 ERROR"},
         {"PRINT 5 AND 3.7;NOT 0;-1 OR 2", " 1 -1 -1"},
     };
-    for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
+    for (const Printed &c : cases) EXPECT_EQ(rig.printed_by(c.command), c.shown) << c.command;
 }
 
 TEST_F(RomImage, StringAndInstrOnTheImage) {
@@ -546,7 +523,7 @@ TEST_F(RomImage, StringAndInstrOnTheImage) {
         {"PRINT INSTR(0,\"A\",\"A\")", "?FC ERROR"},
         {"PRINT INSTR(\"A\",2)", "?TM ERROR"},
     };
-    for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
+    for (const Printed &c : cases) EXPECT_EQ(rig.printed_by(c.command), c.shown) << c.command;
 }
 
 // The collection within a statement, on the image: strings the
@@ -565,11 +542,11 @@ TEST_F(RomImage, StringsAreCollectedWithinAStatementOnTheImage) {
         "80 PRINT FNG(0)+FNG(0)",
     };
     for (const char *l : lines) rig.type(std::string(l) + "\n");
-    EXPECT_EQ(printed_by(rig, "RUN"), "AA1(|XY| 32|QAKEEP| 480");
-    EXPECT_EQ(printed_by(rig, "A$=STRING$(129,65):A$=LEFT$(A$,128)+\"B\""), "?OS ERROR");
+    EXPECT_EQ(rig.printed_by("RUN"), "AA1(|XY| 32|QAKEEP| 480");
+    EXPECT_EQ(rig.printed_by("A$=STRING$(129,65):A$=LEFT$(A$,128)+\"B\""), "?OS ERROR");
     // held strings nested as deep as expressions go
-    EXPECT_EQ(printed_by(rig, "?((((((((((\"A\")+\"B\")+\"C\")+\"D\")+\"E\")+\"F\")+\"G\")+\"H\")+"
-                              "\"I\")+\"J\")"),
+    EXPECT_EQ(rig.printed_by("?((((((((((\"A\")+\"B\")+\"C\")+\"D\")+\"E\")+\"F\")+\"G\")+\"H\")+"
+                             "\"I\")+\"J\")"),
               "ABCDEFGHIJ");
 }
 
@@ -596,7 +573,7 @@ TEST_F(RomImage, ClearSetsTheStringSpacesSize) {
         {"CLEAR 3000:FOR I=0 TO 9:S$(I)=STRING$(200,48+I):NEXT", ""},
         {"PRINT LEN(S$(0)+LEFT$(S$(9),50));RIGHT$(S$(9),1)", " 250 9"},
     };
-    for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
+    for (const Printed &c : cases) EXPECT_EQ(rig.printed_by(c.command), c.shown) << c.command;
     EXPECT_EQ(word(0x78A0), 0x8FFF - 3000);
 }
 
@@ -609,24 +586,24 @@ TEST_F(RomImage, ClearsSizeHoldsOverRunAndItsErrorLeavesTheProgram) {
         "100 S$(I)=STRING$(200,48+I):RETURN",
     };
     for (const char *l : lines) rig.type(std::string(l) + "\n");
-    EXPECT_EQ(printed_by(rig, "RUN"), "?OS ERROR IN 100");
-    EXPECT_EQ(printed_by(rig, "CLEAR 9999"), "?OM ERROR");
+    EXPECT_EQ(rig.printed_by("RUN"), "?OS ERROR IN 100");
+    EXPECT_EQ(rig.printed_by("CLEAR 9999"), "?OM ERROR");
     rig.type("5 CLEAR 2500\n");
-    EXPECT_EQ(printed_by(rig, "RUN"), " 2000 -1");
+    EXPECT_EQ(rig.printed_by("RUN"), " 2000 -1");
     rig.type("5\n"); // the size stays for the next RUNs
-    EXPECT_EQ(printed_by(rig, "RUN"), " 2000 -1");
-    EXPECT_EQ(printed_by(rig, "RUN"), " 2000 -1");
+    EXPECT_EQ(rig.printed_by("RUN"), " 2000 -1");
+    EXPECT_EQ(rig.printed_by("RUN"), " 2000 -1");
     EXPECT_EQ(word(0x78A0), 0x8FFF - 2500);
     rig.type("5 CLEAR 6000\n");
-    EXPECT_EQ(printed_by(rig, "RUN"), "?OM ERROR IN 5");
-    EXPECT_EQ(printed_by(rig, "GOTO 10"), " 2000 -1");
+    EXPECT_EQ(rig.printed_by("RUN"), "?OM ERROR IN 5");
+    EXPECT_EQ(rig.printed_by("GOTO 10"), " 2000 -1");
     // errors after the move find their handler, and BREAK its CONT
     rig.type("NEW\n10 CLEAR 500:ON ERROR GOTO 50\n20 A=1/0\n30 END\n"
              "50 PRINT \"H\";ERR;FRE(\"\"):RESUME 30\n");
-    EXPECT_EQ(printed_by(rig, "RUN"), "H 11  500");
+    EXPECT_EQ(rig.printed_by("RUN"), "H 11  500");
     rig.type("NEW\n10 CLEAR 200:STOP\n20 PRINT FRE(\"\")\n");
-    EXPECT_EQ(printed_by(rig, "RUN"), "BREAK IN 10");
-    EXPECT_EQ(printed_by(rig, "CONT"), " 200");
+    EXPECT_EQ(rig.printed_by("RUN"), "BREAK IN 10");
+    EXPECT_EQ(rig.printed_by("CONT"), " 200");
 }
 
 // DEFSTR on the image: its letters make names strings until RUN or
@@ -644,7 +621,7 @@ TEST_F(RomImage, DefstrMakesNamesStringsOnTheImage) {
         {"DEFSTR C-A", "?SN ERROR"},
         {"DEFINT 5", "?SN ERROR"},
     };
-    for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
+    for (const Printed &c : cases) EXPECT_EQ(rig.printed_by(c.command), c.shown) << c.command;
 }
 
 // FOR and NEXT on the image (for_next.s): nesting, NEXT of an outer
@@ -665,7 +642,7 @@ TEST_F(RomImage, ForAndNextOnTheImage) {
         {"FOR I=1 TO 2 STEP \"A\"", "?TM ERROR"},
         {"FOR I=1,2", "?SN ERROR"},
     };
-    for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
+    for (const Printed &c : cases) EXPECT_EQ(rig.printed_by(c.command), c.shown) << c.command;
     struct Program {
         std::vector<const char *> lines;
         const char *shown;
@@ -682,7 +659,7 @@ TEST_F(RomImage, ForAndNextOnTheImage) {
     for (const Program &p : programs) {
         rig.type("NEW\n");
         for (const char *l : p.lines) rig.type(std::string(l) + "\n");
-        EXPECT_EQ(printed_by(rig, "RUN"), p.shown) << p.lines[0];
+        EXPECT_EQ(rig.printed_by("RUN"), p.shown) << p.lines[0];
     }
 }
 
@@ -702,8 +679,8 @@ TEST_F(RomImage, ReadFindsTheDataItemsOnTheImage) {
         "90 READ I",
     };
     for (const char *l : lines) rig.type(std::string(l) + "\n");
-    EXPECT_EQ(printed_by(rig, "RUN"), " 1 A,B/X Y/|DATA 6| 5| 1|A,BX Y 5|?OD ERROR IN 90");
-    EXPECT_EQ(printed_by(rig, "RESTORE:READ A,A$,A$,A:PRINT A"), " 5");
+    EXPECT_EQ(rig.printed_by("RUN"), " 1 A,B/X Y/|DATA 6| 5| 1|A,BX Y 5|?OD ERROR IN 90");
+    EXPECT_EQ(rig.printed_by("RESTORE:READ A,A$,A$,A:PRINT A"), " 5");
 }
 
 TEST_F(RomImage, ErrAndErlOnTheImage) {
@@ -714,7 +691,7 @@ TEST_F(RomImage, ErrAndErlOnTheImage) {
         {"PRINT ERR;ERL", " 5  65535"},   {"PRINT \"X\"+MEM", "?TM ERROR"},
         {"CLEAR:PRINT ERR;ERL", " 0  0"},
     };
-    for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
+    for (const Printed &c : cases) EXPECT_EQ(rig.printed_by(c.command), c.shown) << c.command;
 }
 
 TEST_F(RomImage, DeleteOnTheImage) {
@@ -729,12 +706,12 @@ TEST_F(RomImage, DeleteOnTheImage) {
         {"DELETE 50-", ""},
         {"RUN", " 4"},
     };
-    for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
+    for (const Printed &c : cases) EXPECT_EQ(rig.printed_by(c.command), c.shown) << c.command;
 }
 
 // The value a command prints, read back as a number.
 double value_printed(RomRig &rig, const std::string &expr) {
-    std::string s = printed_by(rig, "PRINT " + expr);
+    std::string s = rig.printed_by("PRINT " + expr);
     char *end = nullptr;
     double v = std::strtod(s.c_str(), &end);
     EXPECT_NE(end, s.c_str()) << expr << " printed " << s;
@@ -803,8 +780,8 @@ TEST_F(RomImage, InputAndReadTakeStringsPromptsAndLeftovers) {
             rig.type(cmd.substr(0, bar) + "\n");
             cmd.erase(0, bar + 1);
         }
-        EXPECT_EQ(printed_by(rig, cmd), c.shown) << c.command;
-        printed_by(rig, "NEW");
+        EXPECT_EQ(rig.printed_by(cmd), c.shown) << c.command;
+        rig.printed_by("NEW");
     }
 }
 
@@ -838,7 +815,7 @@ TEST_F(RomImage, PrintCountsAlongWrappedLinesAndTakesLineFeeds) {
         {"PRINT TAB(3)\"A\"", "   A"},
         {"PRINT @ 512,1", "?FC ERROR"},
     };
-    for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
+    for (const Printed &c : cases) EXPECT_EQ(rig.printed_by(c.command), c.shown) << c.command;
 }
 
 TEST_F(RomImage, PrintUsingNumberFields) {
@@ -884,7 +861,7 @@ TEST_F(RomImage, PrintUsingNumberFields) {
         {"PRINT USING \"##\";\"A\"", "?TM ERROR"},
         {"PRINT USING 5;1", "?TM ERROR"},
     };
-    for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
+    for (const Printed &c : cases) EXPECT_EQ(rig.printed_by(c.command), c.shown) << c.command;
 }
 
 // The forms beyond # and the point, each as the Microsoft BASICs of the
@@ -955,7 +932,7 @@ TEST_F(RomImage, PrintUsingDollarFillCommaSignAndExponentForms) {
         {"PRINT USING \"^^^^\";1", "?FC ERROR"},
         {"PRINT USING \"$$##\";\"A\"", "?TM ERROR"},
     };
-    for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
+    for (const Printed &c : cases) EXPECT_EQ(rig.printed_by(c.command), c.shown) << c.command;
 }
 
 TEST_F(RomImage, PrintUsingAtAPosition) {
@@ -971,11 +948,11 @@ TEST_F(RomImage, PrintUsingAtAPosition) {
 
 TEST_F(RomImage, RndOfANegativeNumberRepeatsItsSequence) {
     ASSERT_TRUE(rig.wait_for("READY", 100));
-    const std::string first = printed_by(rig, "PRINT RND(-3);RND(0);RND(0)");
+    const std::string first = rig.printed_by("PRINT RND(-3);RND(0);RND(0)");
     EXPECT_EQ(first.find("ERROR"), std::string::npos) << first;
-    printed_by(rig, "PRINT RND(0);RND(5)");
-    EXPECT_EQ(printed_by(rig, "PRINT RND(-3);RND(0);RND(0)"), first);
-    EXPECT_NE(printed_by(rig, "PRINT RND(-4);RND(0);RND(0)"), first);
+    rig.printed_by("PRINT RND(0);RND(5)");
+    EXPECT_EQ(rig.printed_by("PRINT RND(-3);RND(0);RND(0)"), first);
+    EXPECT_NE(rig.printed_by("PRINT RND(-4);RND(0);RND(0)"), first);
     std::istringstream in(first);
     double f;
     int n = 0;
@@ -1000,7 +977,7 @@ void expect_as_native(RomRig &rig, const std::vector<std::string> &commands) {
             host += (host.empty() && at == 0 ? "" : "|") + row;
             at = end == std::string::npos ? out.size() : end + 1;
         }
-        EXPECT_EQ(printed_by(rig, c), host) << c;
+        EXPECT_EQ(rig.printed_by(c), host) << c;
     }
 }
 
@@ -1288,7 +1265,7 @@ TEST_F(RomImage, LargeArraysUseTheFreeMemory) {
         {"DIM C(10,20,4):C(10,20,4)=9:PRINT C(10,20,4);C(10,20,3)", " 9  0"},
         {"PRINT C(11,0,0)", "?BS ERROR"},
     };
-    for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
+    for (const Printed &c : cases) EXPECT_EQ(rig.printed_by(c.command), c.shown) << c.command;
 }
 
 TEST_F(RomImage, DefFnAndBlanksInClassicLines) {
@@ -1304,7 +1281,7 @@ TEST_F(RomImage, DefFnAndBlanksInClassicLines) {
         {"LET X (1) = 4 : PRINT X (1) * 2 ; TAB (6) ; \"T\"", " 8    T"},
         {"DEF FNA(X)=1", "?ID ERROR"},
     };
-    for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
+    for (const Printed &c : cases) EXPECT_EQ(rig.printed_by(c.command), c.shown) << c.command;
 }
 
 TEST_F(RomImage, OnErrorGotoVarptrAndAutoOnTheImage) {
@@ -1318,14 +1295,14 @@ TEST_F(RomImage, OnErrorGotoVarptrAndAutoOnTheImage) {
         {"A=1.5:V=VARPTR(A):POKE V+3,PEEK(V+3)+1:PRINT A", " 3"},
         {"PRINT VARPTR(Q)", "?FC ERROR"},
     };
-    for (const Printed &c : cases) EXPECT_EQ(printed_by(rig, c.command), c.shown) << c.command;
+    for (const Printed &c : cases) EXPECT_EQ(rig.printed_by(c.command), c.shown) << c.command;
     rig.type("NEW\n");
     rig.type("AUTO 200,20\n");
     ASSERT_TRUE(rig.wait_for("200", 100)) << rig.screen();
     rig.type("PRINT \"AUTO\"\n");
     ASSERT_TRUE(rig.wait_for("220", 100)) << rig.screen();
     rig.type("\n");
-    EXPECT_EQ(printed_by(rig, "LIST"), "200 PRINT \"AUTO\"");
+    EXPECT_EQ(rig.printed_by("LIST"), "200 PRINT \"AUTO\"");
 }
 
 // The forms programs written for the machine use, and the RAM variables
@@ -1351,7 +1328,7 @@ TEST_F(RomImage, FormsAndVariablesOfTheMachinesOwnPrograms) {
     for (const Case &c : cases) {
         rig.type("NEW\n");
         for (const std::string &l : c.lines) rig.type(l + "\n");
-        EXPECT_EQ(printed_by(rig, "RUN"), c.shown) << c.lines.back();
+        EXPECT_EQ(rig.printed_by("RUN"), c.shown) << c.lines.back();
     }
     rig.type("NEW\n");
     rig.type("10 PRINT \"AB\";:CLS0:PRINT \"C\"\n");
@@ -1369,7 +1346,7 @@ TEST_F(RomImage, FormsAndVariablesOfTheMachinesOwnPrograms) {
     // the notes, one after the other
     rig.type("NEW\n");
     int before = rig.speaker_changes;
-    EXPECT_EQ(printed_by(rig, "SOUND 31,1;1,1"), "");
+    EXPECT_EQ(rig.printed_by("SOUND 31,1;1,1"), "");
     EXPECT_EQ(rig.speaker_changes - before, 2 * (93 + 16)) << "cycles of the two notes";
 }
 

@@ -202,3 +202,24 @@ bool RomRig::wait_for(const std::string &text, int max_frames) {
     }
     return find_row(text) >= 0;
 }
+
+std::string RomRig::printed_by(const std::string &command) {
+    type("CLS\n");
+    run_frames(5);
+    type(command + "\n");
+    // READY, the command (perhaps over several rows), the output, READY
+    int first = 2 + static_cast<int>(command.size()) / 32;
+    for (int i = 0; i < 500; i++) {
+        for (int r = first; r < 16; r++)
+            if (row(r) == "READY") {
+                std::string out;
+                for (int k = first; k < r; k++) {
+                    if (k > first) out += '|';
+                    out += row(k);
+                }
+                return out;
+            }
+        run_frames(1);
+    }
+    return "no prompt: " + screen();
+}

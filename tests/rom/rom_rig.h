@@ -50,6 +50,9 @@ struct RomRig {
     std::string screen() const;
     // Runs until some row contains text; false after max_frames.
     bool wait_for(const std::string &text, int max_frames = 500);
+    // Types a command on a cleared screen and returns the rows it printed
+    // before the next prompt, joined with '|'.
+    std::string printed_by(const std::string &command);
     // The rows from the first one containing 'from' to the cursor row.
     int find_row(const std::string &text) const;
 };

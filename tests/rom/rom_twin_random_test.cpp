@@ -14,28 +14,6 @@
 
 namespace {
 
-// The rows the command printed on the image before the next prompt, as
-// printed_by in rom_image_test.cpp takes them, joined with '|'.
-std::string image_rows(RomRig &rig, const std::string &command) {
-    rig.type("CLS\n");
-    rig.run_frames(5);
-    rig.type(command + "\n");
-    int first = 2 + static_cast<int>(command.size()) / 32;
-    for (int i = 0; i < 500; i++) {
-        for (int r = first; r < 16; r++)
-            if (rig.row(r) == "READY") {
-                std::string out;
-                for (int k = first; k < r; k++) {
-                    if (k > first) out += '|';
-                    out += rig.row(k);
-                }
-                return out;
-            }
-        rig.run_frames(1);
-    }
-    return "no prompt: " + rig.screen();
-}
-
 // The native twin's output laid out on 32-column rows as the screen does
 // (a full row wraps, so a new line after it leaves an empty row), each row
 // without its trailing blanks; the number of rows in 'rows'.
@@ -85,7 +63,7 @@ bool same_on_both(RomRig &rig, const std::string &command) {
     const std::string host = host_rows(out, rows);
     EXPECT_LE(rows + 3 + static_cast<int>(command.size()) / 32, 16)
         << command << ": the output scrolls";
-    const std::string image = image_rows(rig, command);
+    const std::string image = rig.printed_by(command);
     bool plain = true;
     for (char c : out) plain &= c == '\n' || (c >= 32 && c < 96);
     if (!plain) {
@@ -554,7 +532,7 @@ TEST_F(RomTwinRandom, PrintUsingNumberFieldsAsTheReference) {
         std::string want;
         const std::string c = "PRINT USING \"" + f.text() + "\";" + random_value(g, f, want);
         want.erase(want.find_last_not_of(' ') + 1);
-        const std::string got = image_rows(rig, c);
+        const std::string got = rig.printed_by(c);
         EXPECT_EQ(got, want) << c;
         if (got != want) failures++;
     }
@@ -618,7 +596,7 @@ TEST_F(RomTwinRandom, PrintUsingFormatsAsTheReference) {
         if (c.size() > 63) continue;
         int rows = 0;
         want = host_rows(want + "\n", rows);
-        const std::string got = image_rows(rig, c);
+        const std::string got = rig.printed_by(c);
         EXPECT_EQ(got, want) << c;
         if (got != want) failures++;
     }
